@@ -13,6 +13,7 @@
 #include "terrakit/tiles/tile_requests.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/status_message.h"
 #include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr size_t kMaxCrashText = 2047;
 constexpr uint64_t kRedrawIntervalMs = 25;
+// Long enough to be read; the batch window keeps its own line.
+constexpr uint32_t kRefusalMessageMs = 10000;
 
 void onLayerLoaded(win::LPARAM index)
 {
@@ -44,6 +47,14 @@ void onManagerDone()
     Paint(0);
 }
 
+// The batch window's line when downloading went off: the server's refusal named when it refused.
+std::string batchFailureStatus(const std::string& refusal)
+{
+    if (refusal.empty())
+        return "Error downloading from current server.  Retrying in 60 seconds.";
+    return "Error downloading from current server: it refuses the tiles (" + refusal + ").  Retrying in 60 seconds.";
+}
+
 // The rest of the reaction (downloading off, the 3-D texture, the batch status and the trouble
 // dialog) arrives with the download threads.
 // Downloading has failed for good (too many failures, a store that cannot be written, a WMS
@@ -57,9 +68,13 @@ void onDownloadFailed()
     // time and swallow the repaint that tiles which arrived meanwhile are waiting for.
     if (currentViewMode() == ViewMode::View3d)
         regenerateTexture();
-    if (batchHasTilesToQueue())
-        raise(EventId::returnBatchStatus,
-            std::string("Error downloading from current server.  Retrying in 60 seconds."), int16_t{0});
+    // The box download goes on after its rest, once downloading comes on again, whether or not
+    // its tiles were all queued already.
+    const std::string refusal = serverRefusal();
+    if (batchDownloadUnderWay())
+        raise(EventId::returnBatchStatus, batchFailureStatus(refusal), int16_t{0});
+    if (!refusal.empty())
+        showStatusMessage("The map server refuses the tiles: " + refusal + ".", kRefusalMessageMs);
     if (downloadState().showDisableDialog.exchange(false))
         raise(EventId::openDLDisableDialog);
 }

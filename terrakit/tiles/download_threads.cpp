@@ -13,6 +13,7 @@
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/host_services.h"
+#include "terrakit/core/http_text.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/exception_guard.h"
 #include "terrakit/tiles/batch_download.h"
@@ -36,6 +37,10 @@ constexpr int kIdlePauseMs = 2000;
 constexpr int kRestrictedPauseMs = 50;
 // Failures of the current set beyond this switch downloading off.
 constexpr int32_t kFailuresBeforeSwitchOff = 100;
+// An answer from this status on refuses the tile: the client's fault (4xx) or the server's (5xx).
+constexpr int kFirstRefusalStatus = 400;
+// What of a refusal's status line the user is shown: the code and its reason, not a page.
+constexpr size_t kRefusalTextBytes = 80;
 // Servers that ask for few connections are fetched only by the first threads.
 constexpr int kCreditedServerThreads = 2;
 constexpr int kAerialThreads = 4;
@@ -52,6 +57,7 @@ struct Threads {
     std::function<void(const TileRequest&)> reliefBuilder;
     std::function<int(const TileRequest&, int, int)> photoThumbnailer;
     bool photoSlotsReported = false;
+    std::string serverRefusal;
 #ifdef MW_TEST_HOOKS
     std::function<void()> beforeIdlePutBack;
 #endif
@@ -351,19 +357,42 @@ void reportNonImageWms(TileRequest* request, const std::string& response)
         tileFetchState().wmsNonImageReported = false;
 }
 
-// Too many failures on the set the user looks at: downloading goes off and the host is told.
-void switchOffAfterFailures(const TileRequest& request)
+// The status line of an answer that refuses the tile ("403 Forbidden"), cut to a line's length
+// and to printable characters; empty for anything else.
+std::string refusalOf(const std::string& response)
+{
+    const int status = httpStatusCode(response);
+    if (status < kFirstRefusalStatus)
+        return {};
+    const size_t code = response.find(' ');
+    const size_t end = response.find_first_of("\r\n", code);
+    std::string line = response.substr(code + 1, std::min(end, code + 1 + kRefusalTextBytes) - code - 1);
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, ' ');
+    return line;
+}
+
+void noteServerRefusal(const std::string& refusal)
+{
+    std::lock_guard<std::mutex> lock(threads().mutex);
+    threads().serverRefusal = refusal;
+}
+
+// Too many failures on the set the user looks at, or on a set a box download fetches: downloading
+// goes off and the host is told; a box download comes back to it after its rest.
+void switchOffAfterFailures(const TileRequest& request, const std::string& response)
 {
     DownloadState& state = downloadState();
     TileFetchState& fetch = tileFetchState();
     DownloadView view = downloadView();
     int32_t failures = fetch.downloadFailures.load();
     if (!state.downloadingEnabled || failures <= kFailuresBeforeSwitchOff || isUsElevationTileSet(request.tileSet) ||
-        request.tileSet != view.tileSet)
+        (request.tileSet != view.tileSet && !request.isBatch))
         return;
     // Two threads can pass the count together: only the one that resets it switches off.
     if (!fetch.downloadFailures.compare_exchange_strong(failures, 0))
         return;
+    noteServerRefusal(refusalOf(response));
     clearQueue(false);
     if (!view.exporting && !batchDownloadUnderWay())
         state.showDisableDialog = true;
@@ -373,18 +402,22 @@ void switchOffAfterFailures(const TileRequest& request)
 // A failed request is tried again until its tries run out. While a paced server cannot be reached
 // at all, the request is dropped at once: a frame that still shows the tile asks for it again, and
 // the server's turns space those requests, so the queue never grows with every area looked at. A
-// paced server that answers with a failure waits longer after each one; an export, which waits
-// for its tiles, gives up on them as the rest do.
-void fetchFailed(TileRequest* request, bool hostSilent)
+// paced server that answers with a failure waits longer after each one. An export, which waits
+// for its tiles, gives up on them as the rest do, and at once on a tile whose server cannot be
+// reached: with connections that time out, every tile's tries would keep it waiting for hours.
+void fetchFailed(TileRequest* request, bool hostSilent, const std::string& response)
 {
-    switchOffAfterFailures(*request);
+    switchOffAfterFailures(*request, response);
     EngineGuard lock(requestQueueLock);
     if (!removeRequest(request)) {
         delete request;
         return;
     }
-    const bool paced = isPacedTileSet(request->tileSet) && !downloadView().exporting;
-    if ((paced && hostSilent) || --request->retriesLeft <= 0) {
+    const bool exporting = downloadView().exporting;
+    const bool paced = isPacedTileSet(request->tileSet) && !exporting;
+    if ((hostSilent && (paced || exporting)) || --request->retriesLeft <= 0) {
+        if (exporting)
+            ++downloadState().exportTilesGivenUp;
         delete request;
         return;
     }
@@ -410,7 +443,9 @@ void fetchAndStore(int thread, TileRequest* request, std::string& response)
     } else if (result == kFetchWmsNotImage) {
         reportNonImageWms(request, response);
     } else {
-        fetchFailed(request, result == kFetchHostSilent);
+        // Nothing came back at all: no connection, or a server that said nothing.
+        const bool silent = result == kFetchHostSilent || ((result == kFetchFailed || result == 0) && response.empty());
+        fetchFailed(request, silent, response);
     }
 }
 
@@ -468,6 +503,12 @@ DownloadState& downloadState()
 }
 
 bool downloadingInEffect() { return downloadState().downloadingEnabled && !downloadState().gaveUp; }
+
+std::string serverRefusal()
+{
+    std::lock_guard<std::mutex> lock(threads().mutex);
+    return threads().serverRefusal;
+}
 
 bool giveUpDownloading()
 {

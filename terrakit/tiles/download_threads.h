@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "terrakit/tiles/tile_requests.h"
 
@@ -25,11 +26,18 @@ struct DownloadState {
     // switched on again. The switch itself comes only when the host lets the control's messages
     // run, which a host busy inside a call of the control may not do.
     std::atomic<bool> gaveUp{false};
+    // Requests of an export's tiles given up for good (out of tries, or their server could not
+    // be reached): the export, which asks for them again with every frame, waits no longer.
+    std::atomic<uint64_t> exportTilesGivenUp{0};
 };
 DownloadState& downloadState();
 
 // Tiles may still come: downloading is on and the threads have not given up on it.
 bool downloadingInEffect();
+// The status with which the server refused the last failed tile when the failures gave
+// downloading up ("403 Forbidden"); empty when that failure was no refusal.
+std::string serverRefusal();
+
 // The threads give downloading up and ask the control to switch it off; until its message runs,
 // what waits for tiles learns of it from the state. True for the call that gave up, false when
 // downloading had been given up already.

@@ -98,6 +98,11 @@ struct DownloadThreadControl {
     std::function<bool(int count)> start;
 };
 void setDownloadThreadControl(DownloadThreadControl control);
+#ifdef MW_TEST_HOOKS
+// Test seam: called inside applyInternetSettings once the settings are stored, before the threads
+// of a new count start.
+void setAfterInternetSettingsStored(std::function<void()> hook);
+#endif
 
 // Called with the body bytes read so far on the foreground slot while a 3-D model is built;
 // answers false when the build was cancelled. Installed by the model build around its requests.

@@ -27,15 +27,37 @@ SettingsStore& store()
     return instance;
 }
 
-// The download threads stop, every queued request becomes free to take, and the new number start.
-bool restartDownloadThreads(const DownloadThreadControl& threads, int count)
+#ifdef MW_TEST_HOOKS
+std::function<void()>& afterSettingsStored()
 {
-    threads.stop();
-    releaseTakenRequests();
-    return threads.start(count);
+    static std::function<void()> hook;
+    return hook;
+}
+#endif
+
+void runAfterSettingsStored()
+{
+#ifdef MW_TEST_HOOKS
+    if (afterSettingsStored())
+        afterSettingsStored()();
+#endif
+}
+
+// The running threads, when a new number of them is to run; nothing to restart otherwise.
+DownloadThreadControl threadsToRestart(int numThreads)
+{
+    std::lock_guard<std::mutex> lock(store().mutex);
+    if (numThreads == store().settings.numDownloadThreads || !store().downloadThreads.stop ||
+        !store().downloadThreads.start)
+        return {};
+    return store().downloadThreads;
 }
 
 } // namespace
+
+#ifdef MW_TEST_HOOKS
+void setAfterInternetSettingsStored(std::function<void()> hook) { afterSettingsStored() = std::move(hook); }
+#endif
 
 NetworkSettings networkSettings()
 {
@@ -75,15 +97,16 @@ int applyInternetSettings(int numThreads, const std::string& proxyHost, bool use
             kMinHttpTimeoutSeconds, kMaxHttpTimeoutSeconds);
         return -1;
     }
-    DownloadThreadControl threads;
-    bool threadsChanged = false;
+    // The old threads stop while the count they run with still holds: a thread's slot is the
+    // foreground slot of a smaller count, and a request it began there after the count changed
+    // would wait on the foreground's stop signal, which stopping the threads does not give.
+    const DownloadThreadControl threads = threadsToRestart(numThreads);
+    if (threads.stop)
+        threads.stop();
     {
         std::lock_guard<std::mutex> lock(store().mutex);
         NetworkSettings& settings = store().settings;
-        threadsChanged = numThreads != settings.numDownloadThreads;
-        if (threadsChanged)
-            settings.numDownloadThreads = numThreads;
-        threads = store().downloadThreads;
+        settings.numDownloadThreads = numThreads;
         settings.proxyOn = useProxy;
         settings.proxyHost = proxyHost;
         settings.proxyPort = proxyPort;
@@ -97,9 +120,12 @@ int applyInternetSettings(int numThreads, const std::string& proxyHost, bool use
         logPrintf("Setting Proxy: %s, Port: %d\n", proxyHost.c_str(), proxyPort);
     if (user.size() >= kMinCredentialLength && password.size() >= kMinCredentialLength)
         setBasicProxyAuth(user + ":" + password);
-    if (threadsChanged && threads.stop && threads.start && !restartDownloadThreads(threads, numThreads))
-        return -1;
-    return 0;
+    runAfterSettingsStored();
+    if (!threads.start)
+        return 0;
+    // Every queued request becomes free to take for the new number of threads.
+    releaseTakenRequests();
+    return threads.start(numThreads) ? 0 : -1;
 }
 
 } // namespace terrakit

@@ -519,6 +519,8 @@ void setExportSleep(std::function<void(uint32_t)> sleeper) { exportSleeper = std
 
 void waitForExportTiles(const std::string& downloadingStatus, bool reportProgress)
 {
+    // A tile given up for good would only be asked for again by the next frame, in vain.
+    const uint64_t givenUpBefore = downloadState().exportTilesGivenUp.load();
     for (;;) {
         Paint(1);
         const int32_t needed = paintState.tilesNeeded, missing = paintState.tilesMissing;
@@ -526,7 +528,7 @@ void waitForExportTiles(const std::string& downloadingStatus, bool reportProgres
             fireExportProgress(static_cast<double>(needed - missing) / needed * 100);
         if (missing <= 0 || exportState.exportCancel)
             return;
-        if (downloadingInEffect()) {
+        if (downloadingInEffect() && downloadState().exportTilesGivenUp.load() == givenUpBefore) {
             fireExportStatus(downloadingStatus);
             exportSleep(2000);
         } else {

@@ -93,6 +93,12 @@ int endedHeldLookups()
     return heldState().ended;
 }
 
+int heldLookups()
+{
+    std::lock_guard<std::mutex> lock(heldState().mutex);
+    return heldState().held;
+}
+
 bool awaitHeldLookups(int count)
 {
     HeldLookups& state = heldState();

@@ -13,6 +13,8 @@ inline constexpr const char* kSlowlyResolvedDomain = ".slow-resolver.invalid";
 int endedHeldLookups();
 // True once at least `count` lookups are held; false when none came within the bound.
 bool awaitHeldLookups(int count);
+// Lookups held now.
+int heldLookups();
 // Every lookup held now fails at once; returns once they have ended. Later ones are held again.
 void letHeldLookupsGo();
 

@@ -1,6 +1,7 @@
 // A host session with the engine started through the dispatch interface: a custom WMS server on
 // 127.0.0.1 is set, drawn into an exported picture and downloaded as a box to its end.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,9 +17,11 @@
 #include "terrakit/model/geodesy.h"
 #include "terrakit/tiles/batch_download.h"
 #include "terrakit/tiles/custom_wms.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_requests.h"
+#include "terrakit/view/master.h"
 #include "terrakit/view/view_export.h"
 
 #include "tests/support/control_host.h"
@@ -131,7 +134,8 @@ protected:
                 Variant::fromI4(0)});
     }
 
-    terrakit::testing::HttpTestServer server{[](const terrakit::testing::Request& request) {
+    static terrakit::testing::Reply servedPicture(const terrakit::testing::Request& request)
+    {
         if (request.target.rfind("/wms?LAYERS=test&", 0) != 0)
             return terrakit::testing::Reply::status(404, "Not Found");
         imaging::Image image;
@@ -141,7 +145,9 @@ protected:
         std::vector<uint8_t> png;
         imaging::encodeImage(image, imaging::FileFormat::Png, png);
         return terrakit::testing::Reply::ok(std::string(png.begin(), png.end()), "image/png");
-    }};
+    }
+
+    terrakit::testing::HttpTestServer server{servedPicture};
 };
 
 TEST_F(MapSourceSession, ACustomWmsServerIsDrawnAndDownloadedAsABox)
@@ -181,6 +187,76 @@ TEST_F(MapSourceSession, ACustomWmsServerIsDrawnAndDownloadedAsABox)
             statuses.push_back(std::get<std::string>(fired.args.at(0)));
     ASSERT_FALSE(statuses.empty());
     EXPECT_NE(statuses.back().find("tiles already present"), std::string::npos) << statuses.back();
+}
+
+// A box of 51 tiles whose server refuses them with 403 from the 20th on, while the map shows a
+// coarser level the server still serves: the refusals weigh up, downloading rests instead of the
+// server being asked again and again, and the batch window and the map say that the server
+// refuses, with its status.
+TEST_F(MapSourceSession, ABoxWhoseServerStartsRefusingRestsAndSaysWhy)
+{
+    constexpr int kServedBeforeRefusing = 19, kColumns = 17, kRows = 3;
+    // The finest level's tiles span 1/256 degree, the next level's twice as much.
+    constexpr double kFinestTileDegrees = 1.0 / 256, kBetweenLevels = 1.5 * kFinestTileDegrees;
+    std::atomic<int> boxTilesAsked{0};
+    terrakit::testing::HttpTestServer refusing{[&](const terrakit::testing::Request& request) {
+        double west = 0, south = 0, east = 0, north = 0;
+        const size_t at = request.target.find("BBOX=");
+        if (at != std::string::npos &&
+            std::sscanf(request.target.c_str() + at + 5, "%lf,%lf,%lf,%lf", &west, &south, &east, &north) == 4 &&
+            east - west < kBetweenLevels && ++boxTilesAsked > kServedBeforeRefusing)
+            return terrakit::testing::Reply::status(403, "Forbidden",
+                "<html><head><title>403 Forbidden</title></head><body><h1>403 Forbidden</h1></body></html>",
+                "Content-Type: text/html\r\n");
+        return servedPicture(request);
+    }};
+    Bstr name("Refusing WMS"), address("127.0.0.1:" + std::to_string(refusing.port())), wms("/wms?LAYERS=test");
+    ASSERT_EQ(callI2(kSetCustomWMS,
+                  {Variant::fromI2(kWmsServer), name.arg(), address.arg(), wms.arg(), Variant::fromI2(1),
+                      Variant::fromI2(1)}),
+        0);
+    ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
+    ASSERT_EQ(host.call(kSetInitZoomAndTile, {Variant::fromR8(4.0), Variant::fromI2(kWmsFinestLevel + 1)}), com::S_OK);
+    const TrackPoint centre = pointAt(kLat, kLon);
+    Bstr noFile("");
+    ASSERT_EQ(host.call(kSetMapPos,
+                  {Variant::fromR8(centre.easting), Variant::fromR8(centre.northing), Variant::fromI2(centre.zone),
+                      noFile.arg()}),
+        com::S_OK);
+
+    const double tile = kFinestTileDegrees;
+    setBatchBox(pointAt(kLat + (kRows - 0.5) * tile, kLon + 0.5 * tile),
+        pointAt(kLat + 0.5 * tile, kLon + (kColumns - 0.5) * tile), centre.zone);
+    ASSERT_EQ(
+        callI4(kStartBoxDownload, {Variant::fromI4(0), Variant::fromI4(0), Variant::fromI4(0), Variant::fromI2(0)}),
+        kColumns * kRows);
+    std::vector<std::string> statuses;
+    auto refusalSaid = [&] {
+        return std::any_of(statuses.begin(), statuses.end(),
+            [](const std::string& line) { return line.find("403 Forbidden") != std::string::npos; });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!refusalSaid() && std::chrono::steady_clock::now() < deadline) {
+        win::PumpMessages();
+        callI4(kGetBatchProgress, {});
+        for (const auto& fired : host.sink.take())
+            if (fired.id == static_cast<int>(EventId::returnBatchStatus))
+                statuses.push_back(std::get<std::string>(fired.args.at(0)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(refusalSaid()) << boxTilesAsked.load() << " box tiles asked for";
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(),
+                  "Error downloading from current server: it refuses the tiles (403 Forbidden).  Retrying in 60 "
+                  "seconds."),
+        statuses.end());
+    {
+        EngineGuard lock(sceneLock);
+        EXPECT_EQ(paintInputs.statusText, "The map server refuses the tiles: 403 Forbidden.");
+    }
+    // Each refusal weighs like twenty failures: a few of them rest the download, and only the
+    // tiles the threads held meanwhile are asked for besides.
+    EXPECT_LE(boxTilesAsked.load(), kServedBeforeRefusing + 12);
+    EXPECT_FALSE(downloadingInEffect());
 }
 
 // At street zoom a degree holds 131,072 pixels: the world file must give the pixel size to more

@@ -116,6 +116,7 @@ protected:
         downloadState().showDisableDialog = false;
         downloadState().lastTileArrival = 0;
         downloadState().gaveUp = false;
+        publishDownloadView({});
     }
     void TearDown() override
     {
@@ -508,6 +509,40 @@ TEST_F(DownloadThreadsTest, AMapRequestHeldAsDownloadingComesOnIsFetched)
     EXPECT_TRUE(waitUntil(queueEmpty));
     EXPECT_TRUE(switchedOn);
     setBeforeIdlePutBack({});
+}
+#endif
+
+#ifdef MW_TEST_HOOKS
+// Options OK with fewer connections while the resolver holds every lookup: each running thread
+// takes a tile and waits for its server's name just as the new count is stored. The thread whose
+// number is the new count is stopped as the others are, and the Options close at once instead of
+// waiting for the resolver.
+TEST_F(DownloadThreadsTest, AFewerThreadsSettingStopsEveryThreadWaitingForTheResolver)
+{
+    constexpr int kOldCount = 3, kNewCount = 2, kTimeOutSeconds = 3600;
+    mapSettings.serverHosts[kOsmRow] = std::string("tiles") + testing_support::kSlowlyResolvedDomain;
+    ASSERT_TRUE(initTileSetCatalog());
+    start(kOldCount);
+    const int heldBefore = testing_support::heldLookups();
+    setAfterInternetSettingsStored([&] {
+        for (int x = 0; x < kOldCount; ++x)
+            queue(templateTileSetId(kOsmRow, kZoom), x, 4);
+        waitUntil(
+            [&] { return testing_support::heldLookups() >= heldBefore + kOldCount || !downloadThreadsRunning(); });
+    });
+    std::atomic<bool> applied{false};
+    std::thread options([&] {
+        EXPECT_EQ(applyInternetSettings(kNewCount, "", false, 0, "", "", kTimeOutSeconds, true), 0);
+        applied = true;
+    });
+    const bool closedAtOnce = waitUntil([&] { return applied.load(); });
+    if (!closedAtOnce)
+        testing_support::letHeldLookupsGo(); // what the stop waited for, so that the test can end
+    options.join();
+    setAfterInternetSettingsStored({});
+    EXPECT_TRUE(closedAtOnce) << "the stop waited for the resolver";
+    stopDownloadThreads();
+    testing_support::letHeldLookupsGo();
 }
 #endif
 

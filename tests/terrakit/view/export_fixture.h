@@ -129,6 +129,8 @@ protected:
     {
         setExportSleep(nullptr);
         stopDownloadThreads();
+        // The download threads' view as a frame outside an export leaves it.
+        publishDownloadView({});
         shutdownNetwork();
         setNetworkSettings(savedNetwork_);
         closeIndexFiles();

@@ -23,15 +23,35 @@
 #include "terrakit/view/tile_pass.h"
 
 #include "tests/support/child_test.h"
+#include "tests/support/unanswered_port.h"
 #include "tests/terrakit/view/export_fixture.h"
 
 namespace terrakit {
 namespace {
 
+using testing::UnansweredPort;
 using testing_support::findTool;
 using testing_support::runTool;
 
-class ViewExport : public testing::ExportEngineTest { };
+class ViewExport : public testing::ExportEngineTest {
+protected:
+    // Until no queued tile is still waiting for its first try.
+    static void waitUntilEveryQueuedTileWasTried()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                EngineGuard lock(requestQueueLock);
+                bool untried = false;
+                for (const TileRequest* request = requestQueue; request && !untried; request = request->next)
+                    untried = request->retriesLeft >= kTileRequestRetries;
+                if (!untried)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
 
 // "Upper Left  (  486714.000, 3568848.000)" and its kin from gdalinfo's corner list.
 bool gdalCorner(const std::string& report, const std::string& corner, double& x, double& y)
@@ -186,6 +206,41 @@ TEST_F(ViewExport, TheExportEndsWhenTheThreadsGiveUpThoughTheHostLetsNoMessageRu
     EXPECT_TRUE(downloadState().downloadingEnabled) << "no message of the threads ran";
     EXPECT_FALSE(exporting());
     // The user switches downloading on again, as the control's setDownloading does.
+    toggleDownloading(true);
+    tileFetchState().downloadFailures = 0;
+}
+
+// The tile server's address drops every connection, so each one times out (nothing refuses it),
+// and the host lets no message run. Every tile the export needs is tried once and found out of
+// reach: the export ends with the missing-tiles box after that one round of tries, instead of
+// waiting for every tile's fifteen, or for ever.
+TEST_F(ViewExport, AnExportWhoseTileServerCannotBeReachedEndsAfterOneRoundOfTries)
+{
+    constexpr int kConnectTimeoutMs = 300;
+    UnansweredPort unanswered;
+    {
+        EngineGuard lock(sceneLock);
+        mapSettings.utmTileServer = {false, "127.0.0.1", uint16_t(unanswered.port())};
+    }
+    NetworkSettings settings = networkSettings();
+    settings.connectTimeoutMs = kConnectTimeoutMs;
+    setNetworkSettings(settings);
+    // A pause lasts until every tile asked for has been tried; only a broken run pauses this often.
+    constexpr size_t kPausesOfABrokenRun = 30;
+    onSleep = [this] {
+        waitUntilEveryQueuedTileWasTried();
+        if (sleeps.size() >= kPausesOfABrokenRun)
+            cancelExport();
+    };
+    const std::string path = dir.file("unreachable.png");
+    EXPECT_EQ(exportAs(path, 1000, 1000), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(sleeps.size(), 1u);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
+    const auto said = statuses();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
+    EXPECT_FALSE(exporting());
     toggleDownloading(true);
     tileFetchState().downloadFailures = 0;
 }
