@@ -520,27 +520,22 @@ TEST_F(DownloadThreadsTest, AMapRequestHeldAsDownloadingComesOnIsFetched)
 TEST_F(DownloadThreadsTest, AFewerThreadsSettingStopsEveryThreadWaitingForTheResolver)
 {
     constexpr int kOldCount = 3, kNewCount = 2, kTimeOutSeconds = 3600;
-    mapSettings.serverHosts[kOsmRow] = std::string("tiles") + testing_support::kSlowlyResolvedDomain;
+    // A server whose tiles every thread fetches, not only the first two.
+    constexpr int kUncreditedRow = 11;
+    mapSettings.serverHosts[kUncreditedRow] = std::string("tiles") + testing_support::kSlowlyResolvedDomain;
     ASSERT_TRUE(initTileSetCatalog());
     start(kOldCount);
     const int heldBefore = testing_support::heldLookups();
     setAfterInternetSettingsStored([&] {
         for (int x = 0; x < kOldCount; ++x)
-            queue(templateTileSetId(kOsmRow, kZoom), x, 4);
+            queue(templateTileSetId(kUncreditedRow, kZoom), x, 4);
         waitUntil(
             [&] { return testing_support::heldLookups() >= heldBefore + kOldCount || !downloadThreadsRunning(); });
     });
-    std::atomic<bool> applied{false};
-    std::thread options([&] {
-        EXPECT_EQ(applyInternetSettings(kNewCount, "", false, 0, "", "", kTimeOutSeconds, true), 0);
-        applied = true;
-    });
-    const bool closedAtOnce = waitUntil([&] { return applied.load(); });
-    if (!closedAtOnce)
-        testing_support::letHeldLookupsGo(); // what the stop waited for, so that the test can end
-    options.join();
+    const int ended = testing_support::endedHeldLookups();
+    EXPECT_EQ(applyInternetSettings(kNewCount, "", false, 0, "", "", kTimeOutSeconds, true), 0);
     setAfterInternetSettingsStored({});
-    EXPECT_TRUE(closedAtOnce) << "the stop waited for the resolver";
+    EXPECT_EQ(testing_support::endedHeldLookups(), ended) << "the stop waited for the resolver";
     stopDownloadThreads();
     testing_support::letHeldLookupsGo();
 }
