@@ -177,7 +177,7 @@ void reportPhotoSlotsFull()
                                      "opening Mapwright.\n",
         photoSlotCount());
     logText(text);
-    hostMessageBox(text, MB_OK | MB_ICONERROR);
+    tellOnUiThread(text, MB_OK | MB_ICONERROR);
 }
 
 // A failed thumbnail costs the request an attempt; it is tried again from the front while
