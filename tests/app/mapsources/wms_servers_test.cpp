@@ -56,6 +56,39 @@ protected:
         frmWMS->wmsLV.SelectedItem(&frmWMS->wmsLV.ListItems(row));
         frmWMS->wmsLV_Click();
     }
+    // Types the server into a new server's boxes, or over the last server's, and presses Update as
+    // the user does; answers the last server's address as it was before.
+    std::string typeServerAndUpdate(const std::string& server, bool edit)
+    {
+        if (edit) {
+            selectRow(frmWMS->wmsLV.ListItems.Count());
+        } else {
+            QTest::mouseClick(frmWMS->cmdAddClick.widget(), Qt::LeftButton);
+            apptest::typeOver(frmWMS->nametext, "Local");
+            apptest::typeOver(frmWMS->requestText, "/wms?LAYERS=local");
+        }
+        std::string before = WmsServers[static_cast<size_t>(WmsServerCount - 1)].Server;
+        apptest::typeOver(frmWMS->serverText, server);
+        boxes->clear();
+        apptest::resetRecordingControl();
+        QTest::mouseClick(frmWMS->cmdUpdate.widget(), Qt::LeftButton);
+        return before;
+    }
+    void expectTaken(int countBefore)
+    {
+        EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        EXPECT_EQ(WmsServerCount, countBefore + 1);
+        EXPECT_EQ(argumentsOfCalls("setCustomWMS").size(), 1u);
+    }
+    // Refused in words, and nothing kept or sent: the last server keeps its address.
+    void expectRefused(const std::string& refusal, int countBefore, const std::string& lastServerBefore)
+    {
+        ASSERT_EQ(boxes->asked().size(), 1u);
+        EXPECT_EQ(boxes->asked()[0].prompt, refusal);
+        EXPECT_EQ(WmsServerCount, countBefore);
+        EXPECT_EQ(WmsServers[static_cast<size_t>(WmsServerCount - 1)].Server, lastServerBefore);
+        EXPECT_TRUE(argumentsOfCalls("setCustomWMS").empty());
+    }
     int recordNamed(const std::string& name)
     {
         for (int n = 0; n < WmsServerCount; ++n)
@@ -197,30 +230,13 @@ TEST_F(WmsServersWindow, APortOutsideOneTo65535IsRefusedInTheServerBox)
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.server) + (row.edit ? ", edited" : ""));
         const int count = WmsServerCount;
-        if (row.edit) {
-            selectRow(frmWMS->wmsLV.ListItems.Count());
-        } else {
-            QTest::mouseClick(frmWMS->cmdAddClick.widget(), Qt::LeftButton);
-            apptest::typeOver(frmWMS->nametext, "Local");
-            apptest::typeOver(frmWMS->requestText, "/wms?LAYERS=local");
-        }
-        const std::string before = WmsServers[static_cast<size_t>(WmsServerCount - 1)].Server;
-        apptest::typeOver(frmWMS->serverText, row.server);
-        boxes->clear();
-        apptest::resetRecordingControl();
-        QTest::mouseClick(frmWMS->cmdUpdate.widget(), Qt::LeftButton);
+        const std::string before = typeServerAndUpdate(row.server, row.edit);
         if (row.taken) {
-            EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
-            EXPECT_EQ(WmsServerCount, count + 1);
-            EXPECT_EQ(argumentsOfCalls("setCustomWMS").size(), 1u);
+            expectTaken(count);
             continue;
         }
         refused.push_back(row.server);
-        ASSERT_EQ(boxes->asked().size(), 1u);
-        EXPECT_EQ(boxes->asked()[0].prompt, refusal);
-        EXPECT_EQ(WmsServerCount, count);
-        EXPECT_EQ(WmsServers[static_cast<size_t>(WmsServerCount - 1)].Server, before);
-        EXPECT_TRUE(argumentsOfCalls("setCustomWMS").empty());
+        expectRefused(refusal, count, before);
     }
     forms::Unload(*frmWMS);
     forms::Unload(*main);
@@ -263,23 +279,11 @@ TEST_F(WmsServersWindow, AnAddressTheMapRequestsCannotUseIsRefusedInTheServerBox
     for (const auto& row : rows) {
         SCOPED_TRACE(row.server);
         const int count = WmsServerCount;
-        QTest::mouseClick(frmWMS->cmdAddClick.widget(), Qt::LeftButton);
-        apptest::typeOver(frmWMS->nametext, "Local");
-        apptest::typeOver(frmWMS->requestText, "/wms?LAYERS=local");
-        apptest::typeOver(frmWMS->serverText, row.server);
-        boxes->clear();
-        apptest::resetRecordingControl();
-        QTest::mouseClick(frmWMS->cmdUpdate.widget(), Qt::LeftButton);
-        if (row.taken) {
-            EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
-            EXPECT_EQ(WmsServerCount, count + 1);
-            EXPECT_EQ(argumentsOfCalls("setCustomWMS").size(), 1u);
-            continue;
-        }
-        ASSERT_EQ(boxes->asked().size(), 1u);
-        EXPECT_EQ(boxes->asked()[0].prompt, refusal);
-        EXPECT_EQ(WmsServerCount, count);
-        EXPECT_TRUE(argumentsOfCalls("setCustomWMS").empty());
+        const std::string before = typeServerAndUpdate(row.server, false);
+        if (row.taken)
+            expectTaken(count);
+        else
+            expectRefused(refusal, count, before);
     }
 }
 

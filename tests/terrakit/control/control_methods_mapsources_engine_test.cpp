@@ -116,9 +116,14 @@ protected:
                       {Variant::fromI2(kWmsServer), name.arg(), address.arg(), request.arg(), Variant::fromI2(1),
                           Variant::fromI2(1)}),
             0);
+        ASSERT_NO_FATAL_FAILURE(showAroundThePlace(1.0, kWmsFinestLevel));
+    }
+    // Downloads on, the level shown around (kLat, kLon) at the zoom.
+    void showAroundThePlace(double zoom, int16_t level)
+    {
         ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
         const TrackPoint centre = pointAt(kLat, kLon);
-        ASSERT_EQ(host.call(kSetInitZoomAndTile, {Variant::fromR8(1.0), Variant::fromI2(kWmsFinestLevel)}), com::S_OK);
+        ASSERT_EQ(host.call(kSetInitZoomAndTile, {Variant::fromR8(zoom), Variant::fromI2(level)}), com::S_OK);
         Bstr noFile("");
         ASSERT_EQ(host.call(kSetMapPos,
                       {Variant::fromR8(centre.easting), Variant::fromR8(centre.northing), Variant::fromI2(centre.zone),
@@ -215,14 +220,9 @@ TEST_F(MapSourceSession, ABoxWhoseServerStartsRefusingRestsAndSaysWhy)
                   {Variant::fromI2(kWmsServer), name.arg(), address.arg(), wms.arg(), Variant::fromI2(1),
                       Variant::fromI2(1)}),
         0);
-    ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
-    ASSERT_EQ(host.call(kSetInitZoomAndTile, {Variant::fromR8(4.0), Variant::fromI2(kWmsFinestLevel + 1)}), com::S_OK);
+    // The map shows a coarser level: the box's level is not the one on the map.
+    ASSERT_NO_FATAL_FAILURE(showAroundThePlace(4.0, kWmsFinestLevel + 1));
     const TrackPoint centre = pointAt(kLat, kLon);
-    Bstr noFile("");
-    ASSERT_EQ(host.call(kSetMapPos,
-                  {Variant::fromR8(centre.easting), Variant::fromR8(centre.northing), Variant::fromI2(centre.zone),
-                      noFile.arg()}),
-        com::S_OK);
 
     const double tile = kFinestTileDegrees;
     setBatchBox(pointAt(kLat + (kRows - 0.5) * tile, kLon + 0.5 * tile),

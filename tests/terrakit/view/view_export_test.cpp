@@ -35,6 +35,34 @@ using testing_support::runTool;
 
 class ViewExport : public testing::ExportEngineTest {
 protected:
+    // Only a broken run pauses this often: the export is then cancelled, as a user would.
+    static constexpr size_t kPausesOfABrokenRun = 30;
+    // Each of the export's pauses lasts until wait returns.
+    void pauseUntil(void (*wait)())
+    {
+        onSleep = [this, wait] {
+            wait();
+            if (sleeps.size() >= kPausesOfABrokenRun)
+                cancelExport();
+        };
+    }
+    // As the control's setDownloading does when the user switches downloading on.
+    static void switchDownloadingOnAgain()
+    {
+        toggleDownloading(true);
+        tileFetchState().downloadFailures = 0;
+    }
+    // A 1000 x 1000 export to path ends with the missing-tiles box and its status, saving nothing.
+    void exportEndsForMissingTiles(const std::string& path)
+    {
+        EXPECT_EQ(exportAs(path, 1000, 1000), 0);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
+        const auto said = statuses();
+        EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
+        EXPECT_FALSE(exporting());
+    }
     // Until no queued tile is still waiting for its first try.
     static void waitUntilEveryQueuedTileWasTried()
     {
@@ -167,13 +195,7 @@ TEST_F(ViewExport, TheKmzPacksTheMapWithAGroundOverlayThatMatchesTheWorldFile)
 TEST_F(ViewExport, MissingTilesWithDownloadingOffSaveNothing)
 {
     downloadState().downloadingEnabled = false;
-    const std::string path = dir.file("missing.jpg");
-    EXPECT_EQ(exportAs(path, 1000, 1000), 0);
-    EXPECT_FALSE(std::filesystem::exists(path));
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
-    const auto said = statuses();
-    EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
+    exportEndsForMissingTiles(dir.file("missing.jpg"));
     EXPECT_DOUBLE_EQ(view.UTMzoom, 2 * testing::kExportTopoMetres);
     EXPECT_TRUE(sleeps.empty());
 }
@@ -188,26 +210,11 @@ TEST_F(ViewExport, TheExportEndsWhenTheThreadsGiveUpThoughTheHostLetsNoMessageRu
         std::lock_guard<std::mutex> lock(mutex_);
         failEveryTile_ = true;
     }
-    // Only a broken run pauses this often: the export is then cancelled, as a user would.
-    constexpr size_t kPausesOfABrokenRun = 30;
-    onSleep = [this] {
-        waitForQueueToEmpty();
-        if (sleeps.size() >= kPausesOfABrokenRun)
-            cancelExport();
-    };
-    const std::string path = dir.file("given-up.png");
-    EXPECT_EQ(exportAs(path, 1000, 1000), 0);
-    EXPECT_FALSE(std::filesystem::exists(path));
+    pauseUntil(waitForQueueToEmpty);
+    exportEndsForMissingTiles(dir.file("given-up.png"));
     EXPECT_LT(sleeps.size(), kPausesOfABrokenRun);
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
-    const auto said = statuses();
-    EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
     EXPECT_TRUE(downloadState().downloadingEnabled) << "no message of the threads ran";
-    EXPECT_FALSE(exporting());
-    // The user switches downloading on again, as the control's setDownloading does.
-    toggleDownloading(true);
-    tileFetchState().downloadFailures = 0;
+    switchDownloadingOnAgain();
 }
 
 // The tile server's address drops every connection, so each one times out (nothing refuses it),
@@ -225,24 +232,10 @@ TEST_F(ViewExport, AnExportWhoseTileServerCannotBeReachedEndsAfterOneRoundOfTrie
     NetworkSettings settings = networkSettings();
     settings.connectTimeoutMs = kConnectTimeoutMs;
     setNetworkSettings(settings);
-    // A pause lasts until every tile asked for has been tried; only a broken run pauses this often.
-    constexpr size_t kPausesOfABrokenRun = 30;
-    onSleep = [this] {
-        waitUntilEveryQueuedTileWasTried();
-        if (sleeps.size() >= kPausesOfABrokenRun)
-            cancelExport();
-    };
-    const std::string path = dir.file("unreachable.png");
-    EXPECT_EQ(exportAs(path, 1000, 1000), 0);
-    EXPECT_FALSE(std::filesystem::exists(path));
+    pauseUntil(waitUntilEveryQueuedTileWasTried);
+    exportEndsForMissingTiles(dir.file("unreachable.png"));
     EXPECT_EQ(sleeps.size(), 1u);
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
-    const auto said = statuses();
-    EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
-    EXPECT_FALSE(exporting());
-    toggleDownloading(true);
-    tileFetchState().downloadFailures = 0;
+    switchDownloadingOnAgain();
 }
 
 TEST_F(ViewExport, ACancelDuringTheDownloadWaitSavesNothingAndRestoresTheView)
