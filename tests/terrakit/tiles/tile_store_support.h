@@ -15,6 +15,7 @@
 #include "terrakit/core/events.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_store.h"
@@ -95,11 +96,13 @@ protected:
         setHostServices(&host);
         setUseDXT1(false);
         setMapDataDir(dir.path());
+        downloadState().gaveUp = false;
     }
     void TearDown() override
     {
         closeIndexFiles();
         setUseDXT1(true);
+        downloadState().gaveUp = false;
         win::PumpMessages();
         setHostServices(nullptr);
         setControlWindow(0);

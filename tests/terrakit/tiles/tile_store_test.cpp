@@ -366,7 +366,7 @@ TEST_F(TileStoreTest, AStoreThatCannotBeWrittenServesItsTilesAndStoresNothing)
         EXPECT_EQ(postedDownloadFailures(), failuresBefore + 1);
 
         EXPECT_EQ(read(15, 3, 3, 0).size(), 400u);
-        EXPECT_EQ(store(15, 4, 4, 0, 400), 400);
+        EXPECT_EQ(store(15, 4, 4, 0, 400), -1) << "a tile the store cannot keep is no success";
         EXPECT_FALSE(isTileOnDisk(15, 4, 4, 0));
         invalidateEntry(3, 3, 15, 0);
         EXPECT_FALSE(isTileOnDisk(15, 3, 3, 0));
@@ -481,6 +481,8 @@ TEST_F(TileStoreTest, AWriteCutShortLeavesNoTornRecordAndTheNextTileLandsInStep)
         SCOPED_TRACE(row.name);
         closeIndexFiles();
         host.boxes.clear();
+        // The user switched downloading on again after the last row's failure.
+        downloadState().gaveUp = false;
         writeFile(dir.file("MapIndex.dat"), rawIndex(std::vector<RawRecord>(row.fillerRecords, noTileRecord())));
         writeFile(dir.file("Maps0.dat"), "");
         resizeFile(dir.file("Maps0.dat"), row.dataFileBytes);
