@@ -413,10 +413,12 @@ void fetchFailed(TileRequest* request, bool hostSilent, const std::string& respo
         delete request;
         return;
     }
-    const bool exporting = downloadView().exporting;
-    const bool paced = isPacedTileSet(request->tileSet) && !exporting;
-    if ((hostSilent && (paced || exporting)) || --request->retriesLeft <= 0) {
-        if (exporting)
+    const DownloadView view = downloadView();
+    const bool paced = isPacedTileSet(request->tileSet) && !view.exporting;
+    // A tile of the map the export draws; the relief's elevations behind it go their own way.
+    const bool exportedTile = view.exporting && request->tileSet == view.tileSet;
+    if ((hostSilent && (paced || exportedTile)) || --request->retriesLeft <= 0) {
+        if (exportedTile)
             ++downloadState().exportTilesGivenUp;
         delete request;
         return;
