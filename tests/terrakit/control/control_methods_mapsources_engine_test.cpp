@@ -257,6 +257,11 @@ TEST_F(MapSourceSession, ABoxWhoseServerStartsRefusingRestsAndSaysWhy)
     // tiles the threads held meanwhile are asked for besides.
     EXPECT_LE(boxTilesAsked.load(), kServedBeforeRefusing + 12);
     EXPECT_FALSE(downloadingInEffect());
+    // The user cancels the box and switches downloading on again, as the engine was found.
+    ASSERT_EQ(
+        callI4(kStartBoxDownload, {Variant::fromI4(-1), Variant::fromI4(-1), Variant::fromI4(0), Variant::fromI2(0)}),
+        -1);
+    ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
 }
 
 // At street zoom a degree holds 131,072 pixels: the world file must give the pixel size to more

@@ -105,6 +105,7 @@ protected:
         setNetworkSettings(settings);
         ASSERT_TRUE(initNetwork());
         downloadState().downloadingEnabled = true;
+        downloadState().gaveUp = false;
         ASSERT_TRUE(startDownloadThreads());
         exportState.exportWarned = false;
         exportState.exportCancel = false;
