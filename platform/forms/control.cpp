@@ -33,26 +33,31 @@ protected:
             if (QWidget* self = owner_->widget(); !self || !self->isAncestorOf(QApplication::focusWidget()))
                 owner_->onFocusOut();
             break;
-        case QEvent::MouseButtonDblClick: owner_->onDoubleClick(); break;
+        case QEvent::MouseButtonDblClick:
+            // The window system's second press of a double press reaches the widget as the
+            // double click alone; the control hears it as a press first, as it hears every press.
+            deliverMouse(watched, static_cast<QMouseEvent*>(event), QEvent::MouseButtonPress);
+            owner_->onDoubleClick();
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            int button =
-                event->type() == QEvent::MouseMove ? ButtonMaskOf(mouse->buttons()) : ButtonMaskOf(mouse->button());
-            QPointF at = mouse->position();
-            // A part inside the control (a list's viewport) reports from the control's corner.
-            if (auto* part = qobject_cast<QWidget*>(watched); part && part != owner_->widget())
-                at = part->mapTo(owner_->widget(), at);
-            owner_->onMouse(event->type(), button, ShiftMaskOf(mouse->modifiers()), at.x(), at.y());
-            break;
-        }
+        case QEvent::MouseMove: deliverMouse(watched, static_cast<QMouseEvent*>(event), event->type()); break;
         default: break;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void deliverMouse(QObject* watched, QMouseEvent* mouse, QEvent::Type type)
+    {
+        int button = type == QEvent::MouseMove ? ButtonMaskOf(mouse->buttons()) : ButtonMaskOf(mouse->button());
+        QPointF at = mouse->position();
+        // A part inside the control (a list's viewport) reports from the control's corner.
+        if (auto* part = qobject_cast<QWidget*>(watched); part && part != owner_->widget())
+            at = part->mapTo(owner_->widget(), at);
+        owner_->onMouse(type, button, ShiftMaskOf(mouse->modifiers()), at.x(), at.y());
+    }
+
     Control* owner_;
 };
 

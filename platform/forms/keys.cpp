@@ -105,6 +105,10 @@ class KeyFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::ShortcutOverride && popupTakesKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         if (forwarding || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -128,6 +132,13 @@ protected:
     }
 
 private:
+    // An open drop-down list or menu answers Escape and Enter itself (it closes, or takes the
+    // entry); the form's cancel and default buttons hear them only when no such list is open.
+    static bool popupTakesKey(const QKeyEvent& key)
+    {
+        const int k = key.key();
+        return QApplication::activePopupWidget() && (k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter);
+    }
     static Form* formOf(FormWindow* window)
     {
         QVariant v = window->property("mwForm");
