@@ -41,8 +41,8 @@ inline void wheel(QWidget* widget, int notches, QPoint at)
     constexpr int kDegreesPerNotch = 120;
     QWindow* window = widget->window()->windowHandle();
     const QPointF local = inWindow(widget, at);
-    QWheelEvent event(local, window->mapToGlobal(local), QPoint(), QPoint(0, notches * kDegreesPerNotch),
-        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(local, window->mapToGlobal(local), QPoint(), QPoint(0, notches * kDegreesPerNotch), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window, &event);
 }
 inline void wheel(QWidget* widget, int notches) { wheel(widget, notches, centreOf(widget)); }

@@ -3,9 +3,14 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableView>
+#include <filesystem>
 
 #include "tests/platform/forms/forms_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
 
 namespace forms_test {
@@ -42,6 +47,10 @@ public:
             lvwRows.ListItems.Add(0, "", row);
         lvwRows.ItemClick = [](ListItem& Item) { note("lvwRows_ItemClick:" + Item.Text()); };
         lvwRows.DblClick = [] { note("lvwRows_DblClick"); };
+        mnuFile.Click = [] { note("mnuFile_Click"); };
+        mnuOpen.Click = [] { note("mnuOpen_Click"); };
+        dirFolders.Click = [] { note("dirFolders_Click"); };
+        dirFolders.Change = [this] { note("dirFolders_Change:" + dirFolders.Path()); };
     }
     void Form_Load() override
     {
@@ -54,6 +63,7 @@ public:
         cboSet.Move(120, 1560, 3000, 330);
         txtName.Move(3600, 960, 2000, 330);
         lvwRows.Move(120, 2160, 4000, 2400);
+        dirFolders.Move(4320, 2160, 2400, 2400);
     }
 
     CommandButton cmdDay{this, "cmdDay"};
@@ -64,6 +74,9 @@ public:
     ComboBox cboSet{this, "cboSet", -1, vbComboDropdownList};
     TextBox txtName{this, "txtName"};
     ListView lvwRows{this, "lvwRows"};
+    DirListBox dirFolders{this, "dirFolders"};
+    Menu mnuFile{this, "mnuFile", "&File"};
+    Menu mnuOpen{&mnuFile, "mnuOpen", "&Open"};
 };
 
 inline DefaultInstance<InputForm> frmInput;
@@ -87,8 +100,9 @@ TEST_F(InputPaths, ASecondQuickPressOfACommandButtonIsAPressAndAClickAgain)
 {
     InputForm& form = shown();
     testinput::doublePress(form.cmdDay.widget());
-    EXPECT_EQ(events(), (std::vector<std::string>{"cmdDay_MouseDown:1", "cmdDay_Click", "cmdDay_MouseDown:1",
-                            "cmdDay_DblClick", "cmdDay_Click"}));
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{
+            "cmdDay_MouseDown:1", "cmdDay_Click", "cmdDay_MouseDown:1", "cmdDay_DblClick", "cmdDay_Click"}));
 }
 
 TEST_F(InputPaths, EnterInAnEditableListIsOneKeyAndNoChoice)
@@ -106,8 +120,9 @@ TEST_F(InputPaths, EnterInAnEditableListIsOneKeyAndNoChoice)
     }
     // Typed into the text itself, Enter is the same one key.
     QTest::keyClick(comboOf(form.cboSearch)->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(events(), (std::vector<std::string>{
-                            "cboSearch_Enter:S1", "cboSearch_Enter:S2", "cboSearch_Enter:S1", "cboSearch_Enter:S1"}));
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{
+            "cboSearch_Enter:S1", "cboSearch_Enter:S2", "cboSearch_Enter:S1", "cboSearch_Enter:S1"}));
     EXPECT_EQ(form.cboSearch.ListIndex(), -1) << "Enter chooses no entry of the list";
 }
 
@@ -151,8 +166,8 @@ TEST_F(InputPaths, EnterClicksTheFocusedButtonBeforeTheDefaultOne)
     QTest::keyClick(form.cmdOther.widget(), Qt::Key_Space);
     form.txtName.SetFocus();
     QTest::keyClick(form.txtName.widget(), Qt::Key_Return);
-    EXPECT_EQ(events(),
-        (std::vector<std::string>{"cmdOther_Click", "cmdOther_Click", "cmdOther_Click", "cmdDefault_Click"}));
+    EXPECT_EQ(
+        events(), (std::vector<std::string>{"cmdOther_Click", "cmdOther_Click", "cmdOther_Click", "cmdDefault_Click"}));
 }
 
 TEST_F(InputPaths, ArrowKeysInAListViewRaiseItemClickForTheRowTheyReach)
@@ -163,8 +178,9 @@ TEST_F(InputPaths, ArrowKeysInAListViewRaiseItemClickForTheRowTheyReach)
     QTest::keyClick(table, Qt::Key_Down);
     QTest::keyClick(table, Qt::Key_Down);
     QTest::keyClick(table, Qt::Key_Home);
-    EXPECT_EQ(events(), (std::vector<std::string>{"lvwRows_ItemClick:first", "lvwRows_ItemClick:second",
-                            "lvwRows_ItemClick:third", "lvwRows_ItemClick:first"}));
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{"lvwRows_ItemClick:first", "lvwRows_ItemClick:second", "lvwRows_ItemClick:third",
+            "lvwRows_ItemClick:first"}));
 }
 
 TEST_F(InputPaths, ADoublePressOnTheSelectedRowOpensNoLabelEditor)
@@ -178,6 +194,64 @@ TEST_F(InputPaths, ADoublePressOnTheSelectedRowOpensNoLabelEditor)
     auto* editor = table->viewport()->findChild<QLineEdit*>();
     EXPECT_FALSE(editor && editor->isVisible()) << "no label editor is open";
     EXPECT_NE(std::find(events().begin(), events().end(), "lvwRows_DblClick"), events().end());
+}
+
+TEST_F(InputPaths, OpeningAMenuTitleClicksIt)
+{
+    InputForm& form = shown();
+    auto* bar = form.window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    testinput::click(bar, bar->actionGeometry(form.mnuFile.action()).center());
+    ASSERT_TRUE(pumpUntil([&] { return form.mnuFile.submenu()->isVisible(); }));
+    EXPECT_EQ(events(), std::vector<std::string>{"mnuFile_Click"});
+    QTest::keyClick(form.mnuFile.submenu(), Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !form.mnuFile.submenu()->isVisible(); }));
+}
+
+TEST_F(InputPaths, TheArrowKeysClickAFolderAndEnterOpensIt)
+{
+    testing_support::TempDir dir;
+    for (const char* folder : {"alpha", "beta"})
+        std::filesystem::create_directories(dir.file(folder));
+    InputForm& form = shown();
+    form.dirFolders.Path(dir.path());
+    events().clear();
+    auto* list = static_cast<QListWidget*>(form.dirFolders.widget());
+    testinput::click(list->viewport(), list->visualItemRect(list->item(list->count() - 2)).center());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(form.dirFolders.ListIndex(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{"dirFolders_Click", "dirFolders_Click", "dirFolders_Change:" + dir.file("beta")}));
+    EXPECT_EQ(form.dirFolders.Path(), dir.file("beta"));
+}
+
+// GotFocus and LostFocus follow the focus between the controls; a window switch or an open
+// drop-down list does not move it.
+TEST_F(InputPaths, FocusEventsFollowTheControlsOnly)
+{
+    InputForm& form = shown();
+    form.txtName.GotFocus = [] { note("txtName_GotFocus"); };
+    form.txtName.LostFocus = [] { note("txtName_LostFocus"); };
+    form.cboSet.GotFocus = [] { note("cboSet_GotFocus"); };
+    form.cboSet.LostFocus = [] { note("cboSet_LostFocus"); };
+    testinput::click(form.txtName.widget());
+    EXPECT_EQ(events(), std::vector<std::string>{"txtName_GotFocus"});
+    events().clear();
+    Form& other = *NewForm<Form>("frmOther");
+    other.Show();
+    other.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.window()));
+    form.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    EXPECT_TRUE(events().empty()) << events().front();
+    testinput::click(form.cboSet.widget());
+    QComboBox* combo = comboOf(form.cboSet);
+    ASSERT_TRUE(pumpUntil([&] { return combo->view()->isVisible(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !combo->view()->isVisible() && combo->hasFocus(); }));
+    EXPECT_EQ(events(), (std::vector<std::string>{"txtName_LostFocus", "cboSet_GotFocus"}));
+    Unload(other);
 }
 
 } // namespace
