@@ -81,9 +81,11 @@ ComboBox::ComboBox(ControlParent* parent, std::string name, int index, int style
     combo()->setInsertPolicy(QComboBox::NoInsert);
     combo()->setFocusPolicy(Qt::StrongFocus);
     if (editable()) {
-        // Typing and Enter in the text are keys for the window's handlers, never a choice: Qt would
-        // complete the text to an entry and, at Enter, select the entry of that text as chosen.
+        // Typing, Enter and leaving the text are the user's text for the window's handlers, never a
+        // choice: Qt would complete the text to an entry and, at Enter or when the focus leaves,
+        // select the entry of that text as chosen.
         combo()->setCompleter(nullptr);
+        QObject::disconnect(combo()->lineEdit(), SIGNAL(editingFinished()), combo(), nullptr);
         auto* enter = new EnterStaysAKey(combo());
         combo()->installEventFilter(enter);
         combo()->lineEdit()->installEventFilter(enter);

@@ -493,7 +493,7 @@ TEST_F(GpsTransfer, EscapeOnAnOpenListClosesTheListOnly)
     mapwright::GPSxfer_Click();
     GPSDialogForm& dialog = *GPSDialog;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.window()));
-    auto* list = static_cast<QComboBox*>(dialog.GPSCombo.widget());
+    auto* list = static_cast<QComboBox*>(dialog.LayerCombo.widget());
     testinput::click(list);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->view()->isVisible(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

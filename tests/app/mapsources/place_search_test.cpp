@@ -73,8 +73,8 @@ TEST_F(PlaceSearch, HitsBecomeRowsAndTheTextJoinsTheRecentSearches)
         EXPECT_EQ(rows(), (std::vector<std::string>{row}));
         EXPECT_EQ(frmSearch->searchCombo.ListCount(), 0);
     }
-    apptest::scriptAnswer("searchGPX", 2);
     apptest::resetRecordingControl();
+    apptest::scriptAnswer("searchGPX", 2);
     for (int n = 1; n <= 8; ++n) {
         searchFor("Place " + std::to_string(n));
         EXPECT_EQ(searchesSent(), static_cast<size_t>(n)) << "one Enter, one search";

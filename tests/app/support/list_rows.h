@@ -20,10 +20,7 @@ inline QPoint rowPlace(forms::ListView& list, int row)
     return table->visualRect(at).center();
 }
 
-inline void clickRow(forms::ListView& list, int row)
-{
-    testinput::click(list.view()->viewport(), rowPlace(list, row));
-}
+inline void clickRow(forms::ListView& list, int row) { testinput::click(list.view()->viewport(), rowPlace(list, row)); }
 
 inline void doublePressRow(forms::ListView& list, int row)
 {

@@ -120,6 +120,8 @@ TEST_F(InputPaths, EnterInAnEditableListIsOneKeyAndNoChoice)
     }
     // Typed into the text itself, Enter is the same one key.
     QTest::keyClick(comboOf(form.cboSearch)->lineEdit(), Qt::Key_Return);
+    // Leaving the text that names an entry chooses none either.
+    testinput::click(form.txtName.widget());
     EXPECT_EQ(events(),
         (std::vector<std::string>{
             "cboSearch_Enter:S1", "cboSearch_Enter:S2", "cboSearch_Enter:S1", "cboSearch_Enter:S1"}));
