@@ -132,12 +132,11 @@ protected:
     }
 
 private:
-    // An open drop-down list or menu answers Escape and Enter itself (it closes, or takes the
-    // entry); the form's cancel and default buttons hear them only when no such list is open.
+    // An open drop-down list answers Escape itself (it closes); the form's cancel button hears it
+    // only when no such list is open. (Enter the list takes itself, and a menu both keys.)
     static bool popupTakesKey(const QKeyEvent& key)
     {
-        const int k = key.key();
-        return QApplication::activePopupWidget() && (k == Qt::Key_Escape || k == Qt::Key_Return || k == Qt::Key_Enter);
+        return QApplication::activePopupWidget() && key.key() == Qt::Key_Escape;
     }
     static Form* formOf(FormWindow* window)
     {
