@@ -148,6 +148,22 @@ TEST_F(MapOffset, ATypedOffsetIsTakenWhenTheTypingIsFinished)
     EXPECT_EQ(nudgesSent()[0], (std::vector<std::string>{"1000", "-33", "1", "27"}));
 }
 
+// The wheel passing over the closed tile-set list, which has not the focus, leaves the offset on
+// the set it was stored for.
+TEST_F(MapOffset, TheWheelOverTheClosedTileSetListLeavesTheOffsetOnItsSet)
+{
+    frmNudge->choosePreset(2);
+    frmNudge->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmNudge->window()));
+    testinput::click(frmNudge->xoffset.widget());
+    apptest::resetRecordingControl();
+    testinput::wheel(frmNudge->cmbTileSet.widget(), -1);
+    testinput::wheel(frmNudge->cmbTileSet.widget(), 1);
+    EXPECT_EQ(frmNudge->cmbTileSet.ListIndex(), 27);
+    EXPECT_EQ(mapwright::NudgeTileset, 27);
+    EXPECT_TRUE(nudgesSent().empty());
+}
+
 TEST_F(MapOffset, TheStepButtonsKeepAFraction)
 {
     frmNudge->xoffset.Text("2.5");
