@@ -67,8 +67,14 @@ frmNudgeForm::frmNudgeForm() : Form("frmNudge")
     Label6.Caption("Presets");
     Command5.Caption("Help");
 
-    xoffset.Change = [this] { applyNudge(); };
-    yoffset.Change = [this] { applyNudge(); };
+    for (forms::TextBox* box : {&xoffset, &yoffset}) {
+        box->Change = [this, box] { offsetChanged(*box); };
+        box->LostFocus = [this] { applyTypedOffset(); };
+        box->KeyDown = [this](int& KeyCode, int) {
+            if (KeyCode == forms::vbKeyReturn)
+                applyTypedOffset();
+        };
+    }
     cmbTileSet.Click = [this] { applyNudge(); };
     nudgeactive.Click = [this] { applyNudge(); };
     Command1.Click = [this] { step(xoffset, -1); };
@@ -142,6 +148,29 @@ void frmNudgeForm::applyNudge()
         SendNudgeFactor(0, 0, kNudgeWindowActive);
     }
     RepaintMap(true);
+}
+
+// An offset being typed is taken when the user has finished it (leaving the box, or Enter): every
+// keystroke taken would store and send the steps on the way ("1e3" of "1e300", "-4000" of
+// "-40000") and refuse the last against them. The step buttons and the presets set the box from
+// code and take effect at once.
+void frmNudgeForm::offsetChanged(const forms::TextBox& box)
+{
+    if (doInit)
+        return;
+    if (ActiveControl() == &box) {
+        offsetTyped = true;
+        return;
+    }
+    applyNudge();
+}
+
+void frmNudgeForm::applyTypedOffset()
+{
+    if (!offsetTyped)
+        return;
+    offsetTyped = false;
+    applyNudge();
 }
 
 // An offset the control cannot take is refused whether nudging is ticked or not, and its box goes

@@ -1,6 +1,7 @@
 #pragma once
 // Shifts the tiles of one tile set, or of one family of sets, by whole metres to make up for a
-// server's calibration error in some places. Every change takes effect at once.
+// server's calibration error in some places. Every change takes effect at once; a typed offset
+// once its typing is finished.
 #include <optional>
 
 #include "platform/forms/forms.h"
@@ -35,9 +36,13 @@ protected:
     void Form_Load() override;
 
 private:
+    void offsetChanged(const forms::TextBox& box);
+    void applyTypedOffset();
     void step(forms::TextBox& box, int by);
     bool refusedOutsideTheOffsetRange(std::optional<double> x, std::optional<double> y);
     bool doInit = false;
+    // An offset box holds typing not yet taken.
+    bool offsetTyped = false;
 };
 
 inline forms::DefaultInstance<frmNudgeForm> frmNudge;

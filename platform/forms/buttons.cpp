@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -55,7 +56,30 @@ protected:
         }
     }
 
+    // Enter clicks the button that has the focus, before the form's default button hears it.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && isEnter(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        return QPushButton::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (isEnter(*event) && !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
 private:
+    static bool isEnter(const QKeyEvent& key)
+    {
+        const auto modifiers = key.modifiers() & ~Qt::KeypadModifier;
+        return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+    }
     static constexpr int kPictureCaptionGap = 1;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QMouseEvent>
 #include <algorithm>
@@ -27,32 +28,43 @@ protected:
     {
         switch (event->type()) {
         case QEvent::FocusIn: owner_->onFocusIn(); break;
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
             // The focus moving into a part of the control itself (a list's label editor) stays
-            // with the control, as the user sees it.
+            // with the control, as the user sees it; so does the focus of a window the user
+            // switched away from, or of one a drop-down list or menu covers for a moment.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+                QApplication::activePopupWidget())
+                break;
             if (QWidget* self = owner_->widget(); !self || !self->isAncestorOf(QApplication::focusWidget()))
                 owner_->onFocusOut();
             break;
-        case QEvent::MouseButtonDblClick: owner_->onDoubleClick(); break;
+        }
+        case QEvent::MouseButtonDblClick:
+            // The window system's second press of a double press reaches the widget as the
+            // double click alone; the control hears it as a press first, as it hears every press.
+            deliverMouse(watched, static_cast<QMouseEvent*>(event), QEvent::MouseButtonPress);
+            owner_->onDoubleClick();
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            int button =
-                event->type() == QEvent::MouseMove ? ButtonMaskOf(mouse->buttons()) : ButtonMaskOf(mouse->button());
-            QPointF at = mouse->position();
-            // A part inside the control (a list's viewport) reports from the control's corner.
-            if (auto* part = qobject_cast<QWidget*>(watched); part && part != owner_->widget())
-                at = part->mapTo(owner_->widget(), at);
-            owner_->onMouse(event->type(), button, ShiftMaskOf(mouse->modifiers()), at.x(), at.y());
-            break;
-        }
+        case QEvent::MouseMove: deliverMouse(watched, static_cast<QMouseEvent*>(event), event->type()); break;
         default: break;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void deliverMouse(QObject* watched, QMouseEvent* mouse, QEvent::Type type)
+    {
+        int button = type == QEvent::MouseMove ? ButtonMaskOf(mouse->buttons()) : ButtonMaskOf(mouse->button());
+        QPointF at = mouse->position();
+        // A part inside the control (a list's viewport) reports from the control's corner.
+        if (auto* part = qobject_cast<QWidget*>(watched); part && part != owner_->widget())
+            at = part->mapTo(owner_->widget(), at);
+        owner_->onMouse(type, button, ShiftMaskOf(mouse->modifiers()), at.x(), at.y());
+    }
+
     Control* owner_;
 };
 
@@ -100,8 +112,27 @@ void Control::fire(const char* event, const std::function<void()>& call)
     RunHandler(Parent().Name(), procedure, call);
 }
 
-void Control::onFocusIn() { fire("GotFocus", GotFocus); }
-void Control::onFocusOut() { fire("LostFocus", LostFocus); }
+// GotFocus and LostFocus follow the focus from control to control: a window coming back to the
+// front, or a closed drop-down list, gives the focus back to the control that kept it, which hears
+// nothing; a control that takes the focus from one that kept it that way takes it from that one.
+void Control::onFocusIn()
+{
+    if (hasFocus_)
+        return;
+    for (Control* other : std::vector<Control*>(Parent().Controls()))
+        if (other != this && other->hasFocus_)
+            other->onFocusOut();
+    hasFocus_ = true;
+    fire("GotFocus", GotFocus);
+}
+
+void Control::onFocusOut()
+{
+    if (!hasFocus_)
+        return;
+    hasFocus_ = false;
+    fire("LostFocus", LostFocus);
+}
 void Control::onDoubleClick() { fire("DblClick", DblClick); }
 
 double Control::mouseUnitsPerPixel() const { return Screen.TwipsPerPixelX(); }

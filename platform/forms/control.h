@@ -145,6 +145,8 @@ private:
     std::unique_ptr<EventWatcher> watcher_;
     bool visible_ = true;
     bool enabled_ = true;
+    // The control holds the focus as its events have told: GotFocus raised, LostFocus not yet.
+    bool hasFocus_ = false;
     uint32_t backColor_ = 0x8000000F;
     uint32_t foreColor_ = 0x80000012;
     int mousePointer_ = 0;

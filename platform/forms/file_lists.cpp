@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QStorageInfo>
@@ -105,8 +106,32 @@ void DriveListBox::Drive(const std::string& path)
 
 // ---- DirListBox ------------------------------------------------------------------------------
 
+// The folder list's keys: Enter opens the highlighted folder, as a double click does, and a move
+// of the highlight with the keys is a click on the folder it reaches.
+class DirListBox::Keys : public QListWidget {
+public:
+    explicit Keys(DirListBox* owner) : owner_(owner) { }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && currentRow() >= 0) {
+            owner_->userOpened(currentRow());
+            return;
+        }
+        const int before = currentRow();
+        QListWidget::keyPressEvent(event);
+        if (currentRow() != before && currentRow() >= 0)
+            owner_->fire("Click", owner_->Click);
+    }
+
+private:
+    DirListBox* owner_;
+};
+
 DirListBox::DirListBox(ControlParent* parent, std::string name, int index)
-    : Control(parent, std::move(name), index, new QListWidget)
+    : Control(parent, std::move(name), index, new Keys(this))
 {
     path_ = QDir::currentPath().toStdString();
     fill();

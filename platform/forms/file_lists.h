@@ -3,7 +3,8 @@
 // sub-folders below the folder and its parents) and FileListBox (the files of a folder that
 // match Pattern, such as "*.gpx;*.fit", compared without regard to case). Setting Path to a
 // folder that does not exist is error 76 ("Path not found"); a DirListBox raises Change and a
-// FileListBox PathChange or PatternChange when they change. Double-clicking a folder opens it.
+// FileListBox PathChange or PatternChange when they change. Double-clicking a folder, or Enter on
+// it, opens it; the arrow keys raise Click for the folder they reach, as a click does.
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ public:
     std::function<void()> Click;
 
 private:
+    class Keys;
     QListWidget* list() const;
     void fill();
     void userOpened(int row);

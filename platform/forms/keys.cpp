@@ -105,6 +105,10 @@ class KeyFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::ShortcutOverride && popupTakesKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         if (forwarding || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -128,6 +132,12 @@ protected:
     }
 
 private:
+    // An open drop-down list answers Escape itself (it closes); the form's cancel button hears it
+    // only when no such list is open. (Enter the list takes itself, and a menu both keys.)
+    static bool popupTakesKey(const QKeyEvent& key)
+    {
+        return QApplication::activePopupWidget() && key.key() == Qt::Key_Escape;
+    }
     static Form* formOf(FormWindow* window)
     {
         QVariant v = window->property("mwForm");

@@ -1,8 +1,12 @@
 #include "platform/forms/list_controls.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QWheelEvent>
 
 #include "platform/forms/errors.h"
 
@@ -31,16 +35,60 @@ void requireInRange(const Control& list, int value, int last)
         Raise(vbErrInvalidProperty, list.Name());
 }
 
+// The wheel chooses in a list the user is working, never in one the pointer passes over: a
+// closed list without the focus hands it on, so that the window around it scrolls.
+class WheelOnlyWithFocus : public QComboBox {
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!hasFocus() && !view()->isVisible()) {
+            event->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(event);
+    }
+};
+
+// Enter in an editable list's text reaches the forms as a key of the list and goes no further.
+class EnterStaysAKey : public QObject {
+public:
+    explicit EnterStaysAKey(QComboBox* combo) : QObject(combo), combo_(combo) { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !isEnter(*static_cast<QKeyEvent*>(event)))
+            return false;
+        // A key given to the text itself is the list's key, as the forms route keys.
+        if (watched != combo_)
+            QCoreApplication::sendEvent(combo_, event);
+        return true;
+    }
+
+private:
+    static bool isEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
+    QComboBox* combo_;
+};
+
 } // namespace
 
 // ---- ComboBox --------------------------------------------------------------------------------
 
 ComboBox::ComboBox(ControlParent* parent, std::string name, int index, int style)
-    : Control(parent, std::move(name), index, new QComboBox), style_(style)
+    : Control(parent, std::move(name), index, new WheelOnlyWithFocus), style_(style)
 {
     combo()->setEditable(editable());
     combo()->setInsertPolicy(QComboBox::NoInsert);
+    combo()->setFocusPolicy(Qt::StrongFocus);
     if (editable()) {
+        // Typing, Enter and leaving the text are the user's text for the window's handlers, never a
+        // choice: Qt would complete the text to an entry and, at Enter or when the focus leaves,
+        // select the entry of that text as chosen.
+        combo()->setCompleter(nullptr);
+        QObject::disconnect(combo()->lineEdit(), SIGNAL(editingFinished()), combo(), nullptr);
+        auto* enter = new EnterStaysAKey(combo());
+        combo()->installEventFilter(enter);
+        combo()->lineEdit()->installEventFilter(enter);
         watch(combo()->lineEdit());
         QObject::connect(combo()->lineEdit(), &QLineEdit::textEdited, [this] { onUserTyped(); });
     }

@@ -282,6 +282,10 @@ public:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
+        // A double press is no edit, but Qt must hear of it: it stops the label editor that the
+        // first press on the selected row had set to open once the double-click time passed.
+        if (trigger == DoubleClicked)
+            return QTableView::edit(index, trigger, event);
         if (!list_ || !index.isValid() || index.column() != 0 || !(model()->flags(index) & Qt::ItemIsEditable))
             return QTableView::edit(index, trigger, event);
         if (trigger != NoEditTriggers && (editTriggers() & trigger) == 0 && trigger != AllEditTriggers)
@@ -313,7 +317,11 @@ protected:
             event->accept();
             return;
         }
+        const int before = currentIndex().row();
         QTableView::keyPressEvent(event);
+        // A row reached with the keys is the user's choice as much as one clicked.
+        if (const int now = currentIndex().row(); list_ && now != before && now >= 0)
+            list_->userChoseRow(now);
     }
 
     // Every row is as tall as the first row's tallest cell (its text, icon or check box), as the
@@ -796,13 +804,8 @@ ListView::ListView(ControlParent* parent, std::string name, int index)
         }
     });
     QObject::connect(table, &QTableView::clicked, [this](const QModelIndex& at) {
-        if (at.isValid() && static_cast<size_t>(at.row()) < items_.size()) {
-            ListItem& item = itemAt(static_cast<size_t>(at.row()));
-            fire("ItemClick", [&] {
-                if (ItemClick)
-                    ItemClick(item);
-            });
-        }
+        if (at.isValid())
+            userChoseRow(at.row());
     });
     View::liveLists().push_back(this);
 }
@@ -815,6 +818,17 @@ ListView::~ListView()
 }
 
 QTableView* ListView::view() const { return static_cast<QTableView*>(widget()); }
+
+void ListView::userChoseRow(int row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= items_.size())
+        return;
+    ListItem& item = itemAt(static_cast<size_t>(row));
+    fire("ItemClick", [&] {
+        if (ItemClick)
+            ItemClick(item);
+    });
+}
 
 void ListView::announcePending() const { model_->announce(static_cast<int>(items_.size())); }
 

@@ -286,6 +286,8 @@ private:
     friend class forms::ListItems;
     class Model;
     class View;
+    // Raises ItemClick for the row the user clicked or reached with the keys.
+    void userChoseRow(int row);
 
     // Rows appended while the view cannot see them are announced at once when it can.
     void announcePending() const;

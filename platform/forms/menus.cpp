@@ -53,6 +53,12 @@ QMenu* Menu::submenu()
     if (!submenu_) {
         submenu_ = new QMenu(form_.window());
         action_->setMenu(submenu_);
+        // A title opened by the user is clicked, so that its handler can set its entries before
+        // they show; a menu the program pops up itself is not.
+        QObject::connect(submenu_, &QMenu::aboutToShow, [this] {
+            if (!poppedUpByCode_)
+                onTriggered();
+        });
     }
     return submenu_;
 }
@@ -104,6 +110,11 @@ void Menu::Shortcut(const std::string& keys)
     form_.window()->addAction(action_);
 }
 
-void Menu::popupAt(const QPoint& position) { submenu()->exec(position); }
+void Menu::popupAt(const QPoint& position)
+{
+    poppedUpByCode_ = true;
+    submenu()->exec(position);
+    poppedUpByCode_ = false;
+}
 
 } // namespace forms

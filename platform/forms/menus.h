@@ -3,7 +3,8 @@
 // "&" ("&&" shows one ampersand) and "-" makes a separator. Checked, Visible and Enabled are
 // the entry's own settings; Click never changes Checked by itself. A top-level menu that is
 // hidden never shows in the bar but can be shown at the mouse with Form::PopupMenu, and made
-// visible later. Menu control arrays are ControlArray<Menu>.
+// visible later. A menu with entries raises Click when the user opens it (a title in the bar, or
+// a submenu), before its entries show. Menu control arrays are ControlArray<Menu>.
 //     Menu mnuFile{this, "mnuFile", "&File"};
 //     Menu mnuOpen{&mnuFile, "mnuOpen", "&Open..."};
 //     mnuOpen.Shortcut("Ctrl+O");
@@ -68,6 +69,8 @@ private:
     bool checked_ = false;
     bool visible_ = true;
     bool enabled_ = true;
+    // Set while the program shows the menu with popupAt.
+    bool poppedUpByCode_ = false;
 };
 
 } // namespace forms

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/typed_keys.h"
@@ -235,8 +236,9 @@ TEST_F(AnalysisWindows, LapRequestsConvertTheValueAndRowsNumberEachTrack)
 
     lap(1609, 600, 0, 1);
     apptest::resetRecordingControl();
-    w.laps.ListItems(1).Selected(true);
-    w.laps.DblClick();
+    w.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window()));
+    apptest::doublePressRow(w.laps, 1);
     EXPECT_EQ(
         callsTo("showTrackInterval").back().args, (std::vector<std::string>{"/t/Ride.gpx", "0", "0", "1609", "-1"}));
     forms::Unload(w);

@@ -2,6 +2,9 @@
 // transfer (merge dialog, save dialog or neither), a save name that is already loaded, the
 // receiver's configuration, the port list naming the devices plugged in now, and closing during a
 // transfer.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/frmGPSDialog.h"
@@ -475,6 +479,28 @@ TEST_F(GpsTransfer, TypedPortsStartOrAreRefusedAndAPortWithoutADeviceIsNamed)
         QSettings ini(QString::fromStdString(iniPath), QSettings::IniFormat);
         EXPECT_EQ(ini.value("Settings/GPSPort").toInt(), row.stored);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Escape on an open drop-down list closes the list; only the next Escape is the window's Cancel
+// (which would end a transfer under way).
+TEST_F(GpsTransfer, EscapeOnAnOpenListClosesTheListOnly)
+{
+    start();
+    mapwright::GPSxfer_Click();
+    GPSDialogForm& dialog = *GPSDialog;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.window()));
+    auto* list = static_cast<QComboBox*>(dialog.LayerCombo.widget());
+    testinput::click(list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->view()->isVisible(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->view()->isVisible(); }));
+    EXPECT_TRUE(GPSDialog.loaded() && dialog.Visible()) << "the window stays open";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(GPSDialog.loaded()) << "the second Escape is the window's Cancel";
 }
 
 } // namespace

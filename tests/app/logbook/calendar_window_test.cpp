@@ -7,6 +7,7 @@
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/csv_rows.h"
+#include "tests/support/user_input.h"
 
 #include "app/logbook/activity_pictures.h"
 #include "app/logbook/frmCalander.h"
@@ -62,13 +63,15 @@ protected:
     {
         frmCalanderForm& calendar = *frmCalander;
         calendar.showMonth({2010, 7});
+        calendar.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(calendar.window()));
         return calendar;
     }
+    // A press of the day's button with the mouse, the clock reading `at`.
     void press(frmCalanderForm& calendar, int index, uint64_t at)
     {
         now = at;
-        calendar.Command1_MouseDown(index, forms::vbLeftButton);
-        calendar.Command1_Click(index);
+        testinput::click(calendar.Command1(index).widget());
     }
     static size_t centredCount() { return apptest::callsTo("setMapPos").size(); }
     static bool samePicture(const QPixmap& a, const QPixmap& b) { return a.toImage() == b.toImage(); }
@@ -103,6 +106,19 @@ TEST_F(CalendarWindow, ADoublePressCentresTheMapBelow300MsOnly)
     EXPECT_EQ(centredCount(), 1u);
     // The loaded file is only fitted, never loaded again.
     EXPECT_TRUE(apptest::callsTo("addTrack").empty());
+}
+
+// The two presses of a double press as the window system reports them (the second one a double
+// click), the clock standing still between them.
+TEST_F(CalendarWindow, ARealDoublePressOnADayCentresTheMap)
+{
+    apptest::reportFile("/t/a.gpx");
+    AppendLogEntry(Layers[0]);
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    apptest::resetRecordingControl();
+    testinput::doublePress(calendar.Command1(kJuly4).widget());
+    EXPECT_EQ(centredCount(), 1u);
+    EXPECT_EQ(CurrentLogEntry, 0);
 }
 
 TEST_F(CalendarWindow, TheMonthShowsEntriesWithTheirPictures)

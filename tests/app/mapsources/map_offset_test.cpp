@@ -6,6 +6,7 @@
 
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/typed_keys.h"
+#include "tests/support/user_input.h"
 
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmNudge.h"
@@ -26,6 +27,15 @@ protected:
         main->menus()[mapwright::MenuId::mnuNudge].action()->trigger();
         ASSERT_TRUE(frmNudge.loaded());
         apptest::resetRecordingControl();
+    }
+    // The user clicks into the box, types over what it holds and presses Enter.
+    void typeOffset(forms::TextBox& box, const std::string& typed)
+    {
+        frmNudge->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frmNudge->window()));
+        testinput::click(box.widget());
+        apptest::typeOver(box, typed);
+        QTest::keyClick(box.widget(), Qt::Key_Return);
     }
     mapwright::frmMainForm* main = nullptr;
 };
@@ -90,7 +100,7 @@ TEST_F(MapOffset, AnOffsetOutsideSixteenBitsIsRefusedTickedOrNotAndTheBoxShowsWh
         SCOPED_TRACE(row.name);
         frmNudge->nudgeactive.Value(row.ticked ? forms::vbChecked : forms::vbUnchecked);
         boxes->clear();
-        apptest::typeOver(frmNudge->xoffset, row.typed);
+        typeOffset(frmNudge->xoffset, row.typed);
         std::vector<std::string> prompts;
         for (const auto& asked : boxes->asked())
             prompts.push_back(asked.prompt);
@@ -104,6 +114,54 @@ TEST_F(MapOffset, AnOffsetOutsideSixteenBitsIsRefusedTickedOrNotAndTheBoxShowsWh
     forms::Unload(*main);
     QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
     EXPECT_EQ(saved.value("Nudge/NudgeX").toString().toStdString(), shown);
+}
+
+// What is stored and sent is the offset the user finished typing, never a step on the way to it;
+// a refused offset leaves the one from before the typing.
+TEST_F(MapOffset, ATypedOffsetIsTakenWhenTheTypingIsFinished)
+{
+    frmNudge->choosePreset(2);
+    apptest::resetRecordingControl();
+    const struct {
+        const char* typed;
+        int32_t stored;
+        size_t sent;
+    } rows[] = {{"1e300", 10, 0}, {"-40000", 10, 0}, {"-250", -250, 1}, {"1e3", 1000, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        apptest::resetRecordingControl();
+        boxes->clear();
+        typeOffset(frmNudge->xoffset, row.typed);
+        EXPECT_EQ(mapwright::NudgeX, row.stored);
+        EXPECT_EQ(nudgesSent().size(), row.sent);
+        EXPECT_EQ(boxes->asked().size(), 1 - row.sent) << "one refusal for a refused offset, none else";
+        EXPECT_EQ(frmNudge->xoffset.Text(), row.sent ? row.typed : "10");
+    }
+    // Leaving the box finishes the typing as Enter does.
+    apptest::resetRecordingControl();
+    testinput::click(frmNudge->yoffset.widget());
+    apptest::typeOver(frmNudge->yoffset, "-33");
+    EXPECT_TRUE(nudgesSent().empty()) << "nothing is sent while the user types";
+    testinput::click(frmNudge->xoffset.widget());
+    EXPECT_EQ(mapwright::NudgeY, -33);
+    ASSERT_EQ(nudgesSent().size(), 1u);
+    EXPECT_EQ(nudgesSent()[0], (std::vector<std::string>{"1000", "-33", "1", "27"}));
+}
+
+// The wheel passing over the closed tile-set list, which has not the focus, leaves the offset on
+// the set it was stored for.
+TEST_F(MapOffset, TheWheelOverTheClosedTileSetListLeavesTheOffsetOnItsSet)
+{
+    frmNudge->choosePreset(2);
+    frmNudge->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmNudge->window()));
+    testinput::click(frmNudge->xoffset.widget());
+    apptest::resetRecordingControl();
+    testinput::wheel(frmNudge->cmbTileSet.widget(), -1);
+    testinput::wheel(frmNudge->cmbTileSet.widget(), 1);
+    EXPECT_EQ(frmNudge->cmbTileSet.ListIndex(), 27);
+    EXPECT_EQ(mapwright::NudgeTileset, 27);
+    EXPECT_TRUE(nudgesSent().empty());
 }
 
 TEST_F(MapOffset, TheStepButtonsKeepAFraction)

@@ -12,7 +12,9 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/user_input.h"
 
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmSearch.h"
@@ -32,6 +34,18 @@ std::vector<std::string> rows()
         shown.push_back(frmSearch->searchResults.List(i));
     return shown;
 }
+
+// The user clicks into the search text, types over it and presses Enter.
+void searchFor(const std::string& text)
+{
+    frmSearch->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmSearch->window()));
+    testinput::click(frmSearch->searchCombo.widget());
+    apptest::typeOver(frmSearch->searchCombo, text);
+    QTest::keyClick(frmSearch->window()->windowHandle(), Qt::Key_Return);
+}
+
+size_t searchesSent() { return argumentsOfCalls("searchGPX").size(); }
 
 class PlaceSearch : public MainWindowTest {
 protected:
@@ -55,19 +69,20 @@ TEST_F(PlaceSearch, HitsBecomeRowsAndTheTextJoinsTheRecentSearches)
         {-3, "Error contacting server, or bad request.  Try again."}, {0, "No matches found."}};
     for (const auto& [answer, row] : answers) {
         apptest::scriptAnswer("searchGPX", answer);
-        frmSearch->searchCombo.Text("Nowhere");
-        frmSearch->search();
+        searchFor("Nowhere");
         EXPECT_EQ(rows(), (std::vector<std::string>{row}));
         EXPECT_EQ(frmSearch->searchCombo.ListCount(), 0);
     }
+    apptest::resetRecordingControl();
     apptest::scriptAnswer("searchGPX", 2);
     for (int n = 1; n <= 8; ++n) {
-        frmSearch->searchCombo.Text("Place " + std::to_string(n));
-        frmSearch->search();
+        searchFor("Place " + std::to_string(n));
+        EXPECT_EQ(searchesSent(), static_cast<size_t>(n)) << "one Enter, one search";
+        EXPECT_EQ(frmSearch->searchCombo.Text(), "Place " + std::to_string(n)) << "the box shows what was searched";
     }
     ASSERT_EQ(frmSearch->searchCombo.ListCount(), 7);
-    EXPECT_EQ(frmSearch->searchCombo.List(0), "Place 2");
-    EXPECT_EQ(frmSearch->searchCombo.List(6), "Place 8");
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(frmSearch->searchCombo.List(i), "Place " + std::to_string(i + 2));
 
     apptest::resetRecordingControl();
     frmSearch->cmdCancel.Click();
@@ -86,7 +101,7 @@ TEST_F(PlaceSearch, AnEmptyTextSearchesNothingAndGotoWithoutASelectionTakesTheFi
 {
     frmSearch->addResult("kept", 1, 2);
     apptest::resetRecordingControl();
-    frmSearch->search();
+    searchFor("");
     EXPECT_TRUE(argumentsOfCalls("searchGPX").empty());
     EXPECT_EQ(rows().size(), 1u);
     frmSearch->searchResults.ListIndex(-1);
@@ -132,8 +147,7 @@ TEST_F(PlaceSearchWithTheEngine, TheServedAnswerFillsTheRows)
     mapwright::frmMainForm* main = start();
     ASSERT_TRUE(main && main->IsLoaded());
     main->menus()[mapwright::MenuId::mnuCity].action()->trigger();
-    frmSearch->searchCombo.Text("Flagstaff");
-    frmSearch->search();
+    searchFor("Flagstaff");
     EXPECT_EQ(rows(),
         (std::vector<std::string>{"Flagstaff, Coconino County, Arizona (-111.65,35.20)",
             "Flagstaff Mall, Arizona (-111.66,35.20)", "Flagstaff Lake, Maine (-70.33,45.32)"}));

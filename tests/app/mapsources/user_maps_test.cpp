@@ -3,6 +3,7 @@
 // control takes it; calibration points from the control land in the map's record.
 #include <gtest/gtest.h>
 
+#include "tests/app/support/list_rows.h"
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
@@ -78,6 +79,23 @@ TEST_F(UserMapLibrary, AFullLibraryRefusesTheThousandAndSecondMapWithAMessage)
     EXPECT_TRUE(userMapCommands().empty()) << "the control never took the image";
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_NE(boxes->asked()[0].prompt.find("full"), std::string::npos);
+}
+
+// The map's fields follow the selected row however the selection moved.
+TEST_F(UserMapLibrary, TheFieldsFollowARowReachedWithTheArrowKeys)
+{
+    frmUserMaps->addPickedImage("/maps/a.png");
+    frmUserMaps->addPickedImage("/maps/b.png");
+    frmUserMaps->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmUserMaps->window()));
+    forms::ListView& list = frmUserMaps->userMapsLV;
+    apptest::clickRow(list, 1);
+    const std::string first = frmUserMaps->Frame1.Caption();
+    QTest::keyClick(list.view(), Qt::Key_Down);
+    const std::string second = frmUserMaps->Frame1.Caption();
+    EXPECT_NE(second, first);
+    ASSERT_NE(list.SelectedItem(), nullptr);
+    EXPECT_EQ(second, list.SelectedItem()->SubItems(1));
 }
 
 TEST_F(UserMapLibrary, RemovalTakesTheSelectedMapOutOfBoth)

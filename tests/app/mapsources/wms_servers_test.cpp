@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/support/caption_fit.h"
+#include "tests/app/support/list_rows.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/typed_keys.h"
 
@@ -49,12 +50,12 @@ protected:
         frmWMS->requestText.Text("/wms?LAYERS=" + name);
         frmWMS->cmdUpdate_Click();
     }
+    // The user clicks the row.
     void selectRow(int row)
     {
-        for (int r = 1; r <= frmWMS->wmsLV.ListItems.Count(); ++r)
-            frmWMS->wmsLV.ListItems(r).Selected(r == row);
-        frmWMS->wmsLV.SelectedItem(&frmWMS->wmsLV.ListItems(row));
-        frmWMS->wmsLV_Click();
+        frmWMS->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frmWMS->window()));
+        apptest::clickRow(frmWMS->wmsLV, row);
     }
     // Types the server into a new server's boxes, or over the last server's, and presses Update as
     // the user does; answers the last server's address as it was before.
@@ -166,6 +167,25 @@ TEST_F(WmsServersWindow, ANewServerNeverTakesTheNumberOfARemainingOne)
     for (int a = 0; a < WmsServerCount; ++a)
         for (int b = a + 1; b < WmsServerCount; ++b)
             EXPECT_NE(WmsServers[static_cast<size_t>(a)].InternalNum, WmsServers[static_cast<size_t>(b)].InternalNum);
+}
+
+// The fields show the server of the selected row however the selection moved, so that Save
+// Changes writes into that server.
+TEST_F(WmsServersWindow, TheFieldsFollowARowReachedWithTheArrowKeys)
+{
+    addServer("Alpha", "alpha.example");
+    addServer("Beta", "beta.example");
+    ASSERT_EQ(rowOf("Beta"), rowOf("Alpha") + 1);
+    selectRow(rowOf("Alpha"));
+    EXPECT_EQ(frmWMS->nametext.Text(), "Alpha");
+    QTest::keyClick(frmWMS->wmsLV.view(), Qt::Key_Down);
+    EXPECT_EQ(frmWMS->nametext.Text(), "Beta");
+    EXPECT_EQ(frmWMS->serverText.Text(), "beta.example");
+    testinput::click(frmWMS->serverText.widget());
+    apptest::typeOver(frmWMS->serverText, "beta2.example");
+    testinput::click(frmWMS->cmdUpdate.widget());
+    EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Beta"))].Server, "beta2.example");
+    EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Alpha"))].Server, "alpha.example");
 }
 
 TEST_F(WmsServersWindow, RemovalAsksAboutTheServerItRemoves)

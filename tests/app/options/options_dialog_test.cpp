@@ -5,11 +5,13 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/list_rows.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/scripted_dialogs.h"
@@ -344,6 +346,30 @@ TEST_F(OptionsDialog, NoTileSetAmongTheFirst26StoresNothing)
                 o.tilesetLV.ListItems(row).Checked(false);
         },
         "At least one tileset must be active!  Re-enable one of the tilesets.");
+}
+
+// The width box shows the width of the column selected, whether the row was clicked or reached
+// with the arrow keys.
+TEST_F(OptionsDialog, TheWidthFollowsAColumnReachedWithTheArrowKeys)
+{
+    frmOptionsForm& o = openOnFixture();
+    o.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+    o.tbsOptions.SelectedItem(o.tbsOptions.Tabs(5));
+    ASSERT_TRUE(o.listCols.widget()->isVisible());
+    constexpr int kRows = 5;
+    std::vector<std::string> clicked;
+    for (int row = 1; row <= kRows; ++row) {
+        apptest::clickRow(o.listCols, row);
+        clicked.push_back(o.txtColWidth.Text());
+    }
+    ASSERT_NE(std::adjacent_find(clicked.begin(), clicked.end(), std::not_equal_to<>()), clicked.end())
+        << "the rows show widths of their own";
+    apptest::clickRow(o.listCols, 1);
+    for (int row = 2; row <= kRows; ++row) {
+        QTest::keyClick(o.listCols.view(), Qt::Key_Down);
+        EXPECT_EQ(o.txtColWidth.Text(), clicked[static_cast<size_t>(row - 1)]) << "row " << row;
+    }
 }
 
 TEST_F(OptionsDialog, ArrowIntervalIsCheckedWhenEditingEnds)

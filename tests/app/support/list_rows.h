@@ -1,0 +1,30 @@
+#pragma once
+// A list view's rows worked with the mouse as a user does: rows counted from 1, pressed where the
+// list shows them.
+#include <QAbstractItemModel>
+#include <QTableView>
+
+#include "platform/forms/forms.h"
+
+#include "tests/support/user_input.h"
+
+namespace apptest {
+
+// Where the list shows row `row` (1-based), in pixels of the list's viewport; the row is scrolled
+// into sight first.
+inline QPoint rowPlace(forms::ListView& list, int row)
+{
+    QTableView* table = list.view();
+    const QModelIndex at = table->model()->index(row - 1, 0);
+    table->scrollTo(at);
+    return table->visualRect(at).center();
+}
+
+inline void clickRow(forms::ListView& list, int row) { testinput::click(list.view()->viewport(), rowPlace(list, row)); }
+
+inline void doublePressRow(forms::ListView& list, int row)
+{
+    testinput::doublePress(list.view()->viewport(), rowPlace(list, row));
+}
+
+} // namespace apptest

@@ -1,0 +1,260 @@
+// What the user's own input raises: a double press, Enter and Escape, the wheel and the arrow
+// keys, sent as the window system sends them, against the events a window's handlers count on.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <filesystem>
+
+#include "tests/platform/forms/forms_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
+
+namespace forms_test {
+namespace {
+
+using namespace forms;
+
+class InputForm : public Form {
+public:
+    InputForm() : Form("frmInput")
+    {
+        cmdDay.Caption("4");
+        cmdDay.MouseDown = [](int Button, int, float, float) { note("cmdDay_MouseDown:" + std::to_string(Button)); };
+        cmdDay.Click = [] { note("cmdDay_Click"); };
+        cmdDay.DblClick = [] { note("cmdDay_DblClick"); };
+        cmdOther.Caption("Other");
+        cmdOther.Click = [] { note("cmdOther_Click"); };
+        cmdDefault.Caption("OK");
+        cmdDefault.Click = [] { note("cmdDefault_Click"); };
+        cmdClose.Caption("Close");
+        cmdClose.Click = [] { note("cmdClose_Click"); };
+        cboSearch.KeyDown = [this](int& KeyCode, int) {
+            if (KeyCode == vbKeyReturn) {
+                note("cboSearch_Enter:" + cboSearch.Text());
+                cboSearch.AddItem(cboSearch.Text());
+            }
+        };
+        cboSearch.Click = [this] { note("cboSearch_Click:" + cboSearch.Text()); };
+        cboSet.Click = [this] { note("cboSet_Click:" + std::to_string(cboSet.ListIndex())); };
+        for (const char* item : {"Topo", "Aerial", "Urban", "Relief"})
+            cboSet.AddItem(item);
+        lvwRows.ColumnHeaders.Add(0, "name", "Name", 2000);
+        for (const char* row : {"first", "second", "third"})
+            lvwRows.ListItems.Add(0, "", row);
+        lvwRows.ItemClick = [](ListItem& Item) { note("lvwRows_ItemClick:" + Item.Text()); };
+        lvwRows.DblClick = [] { note("lvwRows_DblClick"); };
+        mnuFile.Click = [] { note("mnuFile_Click"); };
+        mnuOpen.Click = [] { note("mnuOpen_Click"); };
+        dirFolders.Click = [] { note("dirFolders_Click"); };
+        dirFolders.Change = [this] { note("dirFolders_Change:" + dirFolders.Path()); };
+    }
+    void Form_Load() override
+    {
+        Move(0, 0, 7200, 6000);
+        cmdDay.Move(120, 120, 900, 600);
+        cmdOther.Move(1200, 120, 900, 600);
+        cmdDefault.Move(2400, 120, 900, 600);
+        cmdClose.Move(3600, 120, 900, 600);
+        cboSearch.Move(120, 960, 3000, 330);
+        cboSet.Move(120, 1560, 3000, 330);
+        txtName.Move(3600, 960, 2000, 330);
+        lvwRows.Move(120, 2160, 4000, 2400);
+        dirFolders.Move(4320, 2160, 2400, 2400);
+    }
+
+    CommandButton cmdDay{this, "cmdDay"};
+    CommandButton cmdOther{this, "cmdOther"};
+    CommandButton cmdDefault{this, "cmdDefault"};
+    CommandButton cmdClose{this, "cmdClose"};
+    ComboBox cboSearch{this, "cboSearch", -1, vbComboDropdown};
+    ComboBox cboSet{this, "cboSet", -1, vbComboDropdownList};
+    TextBox txtName{this, "txtName"};
+    ListView lvwRows{this, "lvwRows"};
+    DirListBox dirFolders{this, "dirFolders"};
+    Menu mnuFile{this, "mnuFile", "&File"};
+    Menu mnuOpen{&mnuFile, "mnuOpen", "&Open"};
+};
+
+inline DefaultInstance<InputForm> frmInput;
+
+class InputPaths : public FormsTest {
+protected:
+    InputForm& shown()
+    {
+        InputForm& form = *frmInput;
+        form.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.window()));
+        form.window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.window()));
+        events().clear();
+        return form;
+    }
+    static QComboBox* comboOf(ComboBox& box) { return static_cast<QComboBox*>(box.widget()); }
+};
+
+TEST_F(InputPaths, ASecondQuickPressOfACommandButtonIsAPressAndAClickAgain)
+{
+    InputForm& form = shown();
+    testinput::doublePress(form.cmdDay.widget());
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{
+            "cmdDay_MouseDown:1", "cmdDay_Click", "cmdDay_MouseDown:1", "cmdDay_DblClick", "cmdDay_Click"}));
+}
+
+TEST_F(InputPaths, EnterInAnEditableListIsOneKeyAndNoChoice)
+{
+    InputForm& form = shown();
+    form.cboSearch.SetFocus();
+    // The keys go where the window system sends them: to the window, which hands them to the
+    // widget with the focus.
+    QWindow* window = form.window()->windowHandle();
+    for (const char* text : {"S1", "S2", "S1"}) {
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(window, *c);
+        QTest::keyClick(window, Qt::Key_Return);
+    }
+    // Typed into the text itself, Enter is the same one key.
+    QTest::keyClick(comboOf(form.cboSearch)->lineEdit(), Qt::Key_Return);
+    // Leaving the text that names an entry chooses none either.
+    testinput::click(form.txtName.widget());
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{
+            "cboSearch_Enter:S1", "cboSearch_Enter:S2", "cboSearch_Enter:S1", "cboSearch_Enter:S1"}));
+    EXPECT_EQ(form.cboSearch.ListIndex(), -1) << "Enter chooses no entry of the list";
+}
+
+TEST_F(InputPaths, EscapeOnAnOpenListClosesTheListOnly)
+{
+    InputForm& form = shown();
+    form.cmdClose.Cancel(true);
+    testinput::click(form.cboSet.widget());
+    QComboBox* combo = comboOf(form.cboSet);
+    ASSERT_TRUE(pumpUntil([&] { return combo->view()->isVisible(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(pumpUntil([&] { return !combo->view()->isVisible(); }));
+    EXPECT_TRUE(events().empty()) << events().front();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(events(), std::vector<std::string>{"cmdClose_Click"});
+}
+
+TEST_F(InputPaths, TheWheelOverAClosedListWithoutTheFocusLeavesItsValue)
+{
+    InputForm& form = shown();
+    form.cboSet.ListIndex(1);
+    form.txtName.SetFocus();
+    events().clear();
+    testinput::wheel(form.cboSet.widget(), -1);
+    EXPECT_EQ(form.cboSet.ListIndex(), 1);
+    EXPECT_TRUE(events().empty());
+    // With the focus the wheel steps the choice, as it does for a user who clicked it first.
+    form.cboSet.SetFocus();
+    testinput::wheel(form.cboSet.widget(), -1);
+    EXPECT_EQ(form.cboSet.ListIndex(), 2);
+    EXPECT_EQ(events(), std::vector<std::string>{"cboSet_Click:2"});
+}
+
+TEST_F(InputPaths, EnterClicksTheFocusedButtonBeforeTheDefaultOne)
+{
+    InputForm& form = shown();
+    form.cmdDefault.Default(true);
+    form.cmdOther.SetFocus();
+    QTest::keyClick(form.cmdOther.widget(), Qt::Key_Return);
+    QTest::keyClick(form.cmdOther.widget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(form.cmdOther.widget(), Qt::Key_Space);
+    form.txtName.SetFocus();
+    QTest::keyClick(form.txtName.widget(), Qt::Key_Return);
+    EXPECT_EQ(
+        events(), (std::vector<std::string>{"cmdOther_Click", "cmdOther_Click", "cmdOther_Click", "cmdDefault_Click"}));
+}
+
+TEST_F(InputPaths, ArrowKeysInAListViewRaiseItemClickForTheRowTheyReach)
+{
+    InputForm& form = shown();
+    auto* table = static_cast<QTableView*>(form.lvwRows.widget());
+    testinput::click(table->viewport(), table->visualRect(table->model()->index(0, 0)).center());
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Home);
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{"lvwRows_ItemClick:first", "lvwRows_ItemClick:second", "lvwRows_ItemClick:third",
+            "lvwRows_ItemClick:first"}));
+}
+
+TEST_F(InputPaths, ADoublePressOnTheSelectedRowOpensNoLabelEditor)
+{
+    InputForm& form = shown();
+    auto* table = static_cast<QTableView*>(form.lvwRows.widget());
+    const QPoint second = table->visualRect(table->model()->index(1, 0)).center();
+    testinput::click(table->viewport(), second);
+    testinput::doublePress(table->viewport(), second);
+    pumpFor(2 * QApplication::doubleClickInterval());
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    EXPECT_FALSE(editor && editor->isVisible()) << "no label editor is open";
+    EXPECT_NE(std::find(events().begin(), events().end(), "lvwRows_DblClick"), events().end());
+}
+
+TEST_F(InputPaths, OpeningAMenuTitleClicksIt)
+{
+    InputForm& form = shown();
+    auto* bar = form.window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    testinput::click(bar, bar->actionGeometry(form.mnuFile.action()).center());
+    ASSERT_TRUE(pumpUntil([&] { return form.mnuFile.submenu()->isVisible(); }));
+    EXPECT_EQ(events(), std::vector<std::string>{"mnuFile_Click"});
+    QTest::keyClick(form.mnuFile.submenu(), Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !form.mnuFile.submenu()->isVisible(); }));
+}
+
+TEST_F(InputPaths, TheArrowKeysClickAFolderAndEnterOpensIt)
+{
+    testing_support::TempDir dir;
+    for (const char* folder : {"alpha", "beta"})
+        std::filesystem::create_directories(dir.file(folder));
+    InputForm& form = shown();
+    form.dirFolders.Path(dir.path());
+    events().clear();
+    auto* list = static_cast<QListWidget*>(form.dirFolders.widget());
+    testinput::click(list->viewport(), list->visualItemRect(list->item(list->count() - 2)).center());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(form.dirFolders.ListIndex(), 1);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{"dirFolders_Click", "dirFolders_Click", "dirFolders_Change:" + dir.file("beta")}));
+    EXPECT_EQ(form.dirFolders.Path(), dir.file("beta"));
+}
+
+// GotFocus and LostFocus follow the focus between the controls; a window switch or an open
+// drop-down list does not move it.
+TEST_F(InputPaths, FocusEventsFollowTheControlsOnly)
+{
+    InputForm& form = shown();
+    form.txtName.GotFocus = [] { note("txtName_GotFocus"); };
+    form.txtName.LostFocus = [] { note("txtName_LostFocus"); };
+    form.cboSet.GotFocus = [] { note("cboSet_GotFocus"); };
+    form.cboSet.LostFocus = [] { note("cboSet_LostFocus"); };
+    testinput::click(form.txtName.widget());
+    EXPECT_EQ(events(), std::vector<std::string>{"txtName_GotFocus"});
+    events().clear();
+    Form& other = *NewForm<Form>("frmOther");
+    other.Show();
+    other.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.window()));
+    form.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    EXPECT_TRUE(events().empty()) << events().front();
+    testinput::click(form.cboSet.widget());
+    QComboBox* combo = comboOf(form.cboSet);
+    ASSERT_TRUE(pumpUntil([&] { return combo->view()->isVisible(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !combo->view()->isVisible() && combo->hasFocus(); }));
+    EXPECT_EQ(events(), (std::vector<std::string>{"txtName_LostFocus", "cboSet_GotFocus"}));
+    Unload(other);
+}
+
+} // namespace
+} // namespace forms_test
