@@ -30,6 +30,9 @@ void frmMainForm::GetInitState()
         if (!track.enabled)
             trap([&] { ToggleTrack(track.path); });
     }
+    // Each reopened file reports the view it was opened in (its zoom, its tile set): the map
+    // state the control is given next is the one the last run kept.
+    trap([] { ReadSettingsSection("Map State"); });
     trap([&] { ReadUserMaps(SettingsStore()); });
     for (const auto& [window, load] : handOffs_.loadAfterRestore)
         trap([&] { load(); });

@@ -135,6 +135,15 @@ void writeVariable(CSetting& store, const SettingVariable& v)
     }
 }
 
+void readOrDefault(const CSetting& store, const SettingVariable& v)
+{
+    try {
+        readVariable(store, v);
+    } catch (const SettingError&) {
+        assignDefault(v);
+    }
+}
+
 // GIS layer files shipped in the data folder's "GIS" folder.
 const char* const kLayerPathDefaults[7] = {
     "/GIS/states.gpx", "/GIS/city-small.gpx", "", "/GIS/continents.gpx", "", "", ""};
@@ -167,15 +176,9 @@ void GetSettings()
     CSetting& store = SettingsStore();
     ForgetFolderStandIns();
     BuildSettingsTables();
-    for (const SettingVariable& v : settingVariables()) {
-        if (!v.section)
-            continue;
-        try {
-            readVariable(store, v);
-        } catch (const SettingError&) {
-            assignDefault(v);
-        }
-    }
+    for (const SettingVariable& v : settingVariables())
+        if (v.section)
+            readOrDefault(store, v);
     GetSettingsLists(store);
     ReadColors(store);
     LastDialogDir = DefaultTrackDirectory;
@@ -196,6 +199,14 @@ void GetSettings()
     if (ProxyPass.empty() && !ResetIniMode)
         ProxyPass = loadProxyPassword(store.filePath());
     CheckSettingsFolders();
+}
+
+void ReadSettingsSection(const char* section)
+{
+    const CSetting& store = SettingsStore();
+    for (const SettingVariable& v : settingVariables())
+        if (v.section && std::string_view(v.section) == section)
+            readOrDefault(store, v);
 }
 
 namespace {

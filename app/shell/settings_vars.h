@@ -67,6 +67,8 @@ inline const SettingRange& DeclaredRange(const void* variable) { return Declared
 // The store the program reads and writes (initialised by GetSettings).
 CSetting& SettingsStore();
 void GetSettings();
+// Reads the variables of one section of the settings file again, as GetSettings read them.
+void ReadSettingsSection(const char* section);
 void ValidateSettings();
 // Writes every variable back in one whole-file replacement; false when the file could not be
 // replaced (the previous one is then kept). A window that saves while the main window is open
