@@ -186,6 +186,9 @@ void frmMultiPlayForm::Form_Load()
         Option1.Value(true);
     zoombox.Value(PlaybackZoom != 0 ? forms::vbChecked : forms::vbUnchecked);
     autoFollowCheck.Value(PlaybackFollow != 0 ? forms::vbChecked : forms::vbUnchecked);
+    // The box ticked by design tells the control nothing when the setting keeps it ticked, and the
+    // control's playback starts without zooming.
+    SetAutoZoom(zoombox.Value() == forms::vbChecked);
 }
 
 void frmMultiPlayForm::hud_Click()

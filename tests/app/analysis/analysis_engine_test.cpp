@@ -539,7 +539,10 @@ TEST_F(AnalysisEngine, PlaybackMarkersCarryTheLinesTheTogglesAskFor)
     // The riders alone, without map tiles (none are stored), which an export would wait for.
     form->menus()[MenuId::mnuShowTiles].Click();
     uint32_t now = 1000;
-    mapwright::frmMultiPlayForm& w = playLoopAndItsNextDayCopy(form, now);
+    // The view only follows the riders: it keeps the scale the labels are measured at.
+    mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
+    w.zoombox.Value(forms::vbUnchecked);
+    w.PlayCmd.Value(true);
     for (int tick = 0; tick < 30 && w.playing(); ++tick) {
         now += 1000;
         w.Timer1.Tick();
@@ -748,3 +751,23 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
 }
 
 } // namespace
+
+// The window opens with "Auto Zoom" ticked: once the riders move, the map zooms to them without
+// the box being touched, and the info bar shows the new scale.
+TEST_F(AnalysisEngine, PlaybackOpenedWithAutoZoomTickedZoomsTheMapToTheRiders)
+{
+    frmMainForm* form = startEngine();
+    form->menus()[MenuId::mnuShowTiles].Click();
+    uint32_t now = 1000;
+    mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
+    ASSERT_EQ(w.zoombox.Value(), forms::vbChecked);
+    forms_test::pumpFor(20);
+    const std::string before = form->infoScaleText;
+    w.PlayCmd.Value(true);
+    for (int tick = 0; tick < 10 && w.playing(); ++tick) {
+        now += 1000;
+        w.Timer1.Tick();
+        forms_test::pumpFor(20);
+    }
+    EXPECT_NE(form->infoScaleText, before) << "the scale of the whole loop stays";
+}
