@@ -131,6 +131,7 @@ private:
     void fillListsFromSettings();
     void placeFixedElements();
     void layOut();
+    void dockStatusBar(int32_t width, int32_t height);
     void wireFileEvents();
     void wireFileMenu();
     void showFileRowMenu(bool severalFiles) override;

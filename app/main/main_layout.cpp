@@ -201,6 +201,15 @@ int32_t frmMainForm::buttonColumnWidth()
     return std::max(kButtonColumnWidth, needed);
 }
 
+void frmMainForm::dockStatusBar(int32_t width, int32_t height)
+{
+    // Nothing places the bar but this: it stands along the bottom edge over the whole width, a
+    // line of its font high, in front of the lower pane.
+    const auto barHeight = static_cast<float>(StatusBar1.widget()->sizeHint().height() * twipsPerPixelY);
+    StatusBar1.Move(0, height - barHeight, static_cast<float>(width), barHeight);
+    StatusBar1.ZOrder(0);
+}
+
 void frmMainForm::placeFixedElements()
 {
     MainMenus& m = menus();
@@ -244,6 +253,7 @@ void frmMainForm::layOut()
     const auto H = static_cast<int32_t>(ScaleHeight());
     if (W == 0 || H == 0)
         return;
+    trap([&] { dockStatusBar(W, H); });
     trap([&] { frametoolbar.Width(static_cast<float>(W)); });
     trap([&] {
         const float room =
