@@ -124,7 +124,9 @@ void frmDownloadDisabledForm::Form_Load()
     layOut();
 }
 
-void frmDownloadDisabledForm::Form_Activate()
+void frmDownloadDisabledForm::Form_Activate() { chooseHints(); }
+
+void frmDownloadDisabledForm::chooseHints()
 {
     frmMainForm* main = MainWindow();
     if (!main)
@@ -170,6 +172,9 @@ void OpenDownloadDisabledNotice()
         return;
     if (NoticesHeldBack(main->handOffs()))
         return;
+    // Another window may keep the focus, and the notice is on the screen long before it is
+    // activated: its hints are chosen as it is shown, and again on each activation.
+    frmDownloadDisabled->chooseHints();
     frmDownloadDisabled->Show(forms::vbModeless, main);
 }
 

@@ -23,6 +23,9 @@ public:
     forms::CommandButton cmdenable{this, "cmdenable"};
     forms::CommandButton cmdOK{this, "cmdOK"};
 
+    // Shows the hints the main window's tile set calls for and hides the others.
+    void chooseHints();
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;

@@ -119,6 +119,31 @@ TEST_F(DownloadDisabledNotice, EveryParagraphIsWholeAndNoneCoversAnother)
     }
 }
 
+// Opened while another window keeps the focus, the notice is drawn before it is ever activated:
+// the hints it shows are the ones the tile set calls for from the moment it is on the screen.
+TEST_F(DownloadDisabledNotice, OpenedBehindAnotherWindowItShowsOnlyTheHintsTheSetCallsFor)
+{
+    QWidget other;
+    other.setWindowTitle("another program's window");
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    for (const HintCase& c : kHintCases) {
+        SCOPED_TRACE(c.name);
+        showTileSet(c.shownTileSet);
+        releaseToggle();
+        ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+        ASSERT_TRUE(frmDownloadDisabled.loaded());
+        ASSERT_TRUE(frmDownloadDisabled->Visible());
+        EXPECT_NE(forms::ActiveForm(), &*frmDownloadDisabled) << "not activated yet";
+        EXPECT_EQ(frmDownloadDisabled->MSRlabel.Visible(), c.oldServerHint);
+        EXPECT_EQ(frmDownloadDisabled->mapquestlabel.Visible(), c.quotaHint);
+        forms::Unload(*frmDownloadDisabled);
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+}
+
 TEST_F(DownloadDisabledNotice, TheOptionsOrAboutWindowOpenKeepsTheNoticeAwayAndDownloadingOff)
 {
     const std::vector<std::pair<std::string, forms::Form*>> covering = {{"options", &*mapwright::frmOptions},
