@@ -65,7 +65,11 @@ int16_t CTerrakitCtrl::m_mergeFunc(int16_t typ, const char* filename)
 }
 
 int16_t CTerrakitCtrl::m_makeChoice(int16_t choice) { return static_cast<int16_t>(applyClickChoice(choice)); }
-void CTerrakitCtrl::OnMouseWheel(int delta) { zoomBySteps(delta); }
+void CTerrakitCtrl::OnMouseWheel(int delta)
+{
+    zoomBySteps(delta);
+    reportPointerPosition();
+}
 
 void CTerrakitCtrl::OnSize(int, int)
 {

@@ -25,6 +25,8 @@ struct InteractionState {
     // -99, -99: no drag of the 3-D camera under way.
     int32_t cameraDragX = -99, cameraDragY = -99;
     int32_t drawMoveCounter = 0;
+    // Where the pointer last moved over the map; -1, -1 before it ever did.
+    int32_t pointerX = -1, pointerY = -1;
 
     // Keys. Ctrl held is view.ctrlDown (the wheel reads it too).
     uint8_t shiftDown = 0;

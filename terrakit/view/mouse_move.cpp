@@ -300,6 +300,8 @@ void handleMouseMove(int x, int y)
     if (viewMode == ViewMode::Building3d)
         return;
     resetCursor();
+    interaction.pointerX = x;
+    interaction.pointerY = y;
     if (viewMode == ViewMode::View3d && interaction.rightDragging) {
         if (pick3dPoint(x - interaction.cameraDragX, y - interaction.cameraDragY))
             rebuild3dScene();
@@ -342,6 +344,12 @@ void handleMouseMove(int x, int y)
     reportPosition(x, y);
     if (mode == kPanMode && view.showAttribution && !selection.hoverWaypoint)
         setMouseCursor(x > 10 && x < view.attributionTextWidth + 10 && y > view.height - 24 ? kLinkCursor : kPanCursor);
+}
+
+void reportPointerPosition()
+{
+    if (currentViewMode() == ViewMode::Map2d && interaction.pointerX >= 0)
+        reportPosition(interaction.pointerX, interaction.pointerY);
 }
 
 } // namespace terrakit

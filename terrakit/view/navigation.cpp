@@ -314,6 +314,9 @@ void zoomToBounds(bool animate, double west, double east, double south, double n
         view.UTMposY = finiteOrOne(view.UTMposY);
         selectTileLevel(false);
     }
+    // Whoever asked for the fit, the host's scale and tile set follow it.
+    FireUpdateZoom();
+    raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
     paintFullFrame();
 }
 
@@ -376,14 +379,19 @@ int16_t moveMapTo(double easting, double northing, int zone, bool select, const 
         const Layer& layer = layers[static_cast<size_t>(index)];
         if (!layer.enabled || layerIsEmpty(layer) || boundsNeverSet(layer))
             return 0;
+        // The fit tells the host its scale and tile set itself.
         zoomToBounds(select, layer.west, layer.east, layer.south, layer.north);
         if (select) {
             EngineGuard lock(sceneLock);
             selectWholeLayer(layers[static_cast<size_t>(index)]);
         }
         refreshLayer(layers[static_cast<size_t>(index)]);
-        EngineGuard lock(sceneLock);
-        moveLayerToEnd(index);
+        {
+            EngineGuard lock(sceneLock);
+            moveLayerToEnd(index);
+        }
+        paintFullFrame();
+        return 0;
     }
     FireUpdateZoom();
     raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
