@@ -33,6 +33,7 @@ void showUserMap(const UserMap& map)
         zoomToBounds(true, map.topLeft.lon, map.bottomRight.lon, map.bottomRight.lat, map.topLeft.lat);
         Paint(1);
     }
+    reportViewScale();
 }
 
 void startCalibration(UserMap& map, int16_t pointNumber)

@@ -24,6 +24,8 @@ namespace {
 constexpr int kViewMargin = 50;
 // A view no wider or higher than the margin still fits the box into one pixel, never a negative one.
 constexpr int kLeastFitPixels = 1;
+// The closest a fit zooms in: a single point's scale.
+constexpr double kClosestFitMetresPerPixel = 1.0;
 constexpr double kMaxFlyDistance = 50000.0;
 constexpr int kMaxSelectablePoints = 99999;
 constexpr int kMaxSelectableWaypoints = 9999;
@@ -293,6 +295,12 @@ void zoomToBounds(bool animate, double west, double east, double south, double n
     else
         targetZoom = std::max(std::abs(southEast.easting - northWest.easting) / fitWidth,
             std::abs(northWest.northing - southEast.northing) / fitHeight);
+    // A box of a few metres is shown as a single point is: magnified further, the tiles' grid
+    // puts the view metres away from the box, and nothing of it is on the screen.
+    if (!(targetZoom >= kClosestFitMetresPerPixel)) {
+        targetZoom = kClosestFitMetresPerPixel;
+        degreesPerPixel = targetZoom * 6 / kMetresPerSixDegrees;
+    }
 
     double distance = std::hypot(target.easting - view.UTMposX, target.northing - view.UTMposY);
     if (animate && distance <= kMaxFlyDistance && view.numZoomSteps != 1 && target.zone == viewZone) {
@@ -314,9 +322,6 @@ void zoomToBounds(bool animate, double west, double east, double south, double n
         view.UTMposY = finiteOrOne(view.UTMposY);
         selectTileLevel(false);
     }
-    // Whoever asked for the fit, the host's scale and tile set follow it.
-    FireUpdateZoom();
-    raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
     paintFullFrame();
 }
 
@@ -330,6 +335,13 @@ void zoomToPoints(int count, const TrackPoint* points)
         north = std::max(north, points[i].lat);
     }
     zoomToBounds(true, west, east, south, north);
+    reportViewScale();
+}
+
+void reportViewScale()
+{
+    FireUpdateZoom();
+    raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
 }
 
 int centreOnPoint(const std::string& layerPath, int track, int point)
@@ -379,22 +391,16 @@ int16_t moveMapTo(double easting, double northing, int zone, bool select, const 
         const Layer& layer = layers[static_cast<size_t>(index)];
         if (!layer.enabled || layerIsEmpty(layer) || boundsNeverSet(layer))
             return 0;
-        // The fit tells the host its scale and tile set itself.
         zoomToBounds(select, layer.west, layer.east, layer.south, layer.north);
         if (select) {
             EngineGuard lock(sceneLock);
             selectWholeLayer(layers[static_cast<size_t>(index)]);
         }
         refreshLayer(layers[static_cast<size_t>(index)]);
-        {
-            EngineGuard lock(sceneLock);
-            moveLayerToEnd(index);
-        }
-        paintFullFrame();
-        return 0;
+        EngineGuard lock(sceneLock);
+        moveLayerToEnd(index);
     }
-    FireUpdateZoom();
-    raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
+    reportViewScale();
     paintFullFrame();
     return 0;
 }

@@ -22,8 +22,12 @@ int panByPixels(double dx, double dy);
 int setViewZoom(double zoom);
 // A signed wheel delta (120 per notch); answers 0, or the view mode when not in the 2-D map.
 int zoomBySteps(int delta);
+// Fits the view to the box; the caller tells the host the new scale (reportViewScale).
 void zoomToBounds(bool animate, double west, double east, double south, double north);
+// Fits the view to the points and tells the host the new scale.
 void zoomToPoints(int count, const TrackPoint* points);
+// The host told the view's scale and tile set, as after every change of the zoom.
+void reportViewScale();
 // The point number that selects a whole track and fits the view to it.
 inline constexpr int kWholeTrack = -255;
 // Centres on a point of a track, or with track < 0 on a waypoint, and selects it; 0, or -1 when

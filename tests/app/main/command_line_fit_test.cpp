@@ -5,8 +5,11 @@
 // map had before it was laid out.
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include "platform/port/numbers.h"
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
@@ -113,6 +116,43 @@ TEST_F(CommandLineFit, TheWholeTrackFillsTheShownMap)
         std::filesystem::remove(iniPath);
         apptest::registerEngineControl(iniPath);
     }
+}
+
+// Twelve waypoints a metre or so apart, in three rows over 6 m: the file has no track.
+std::string waypointCluster(double lat0, double lon0)
+{
+    constexpr double kMetresPerDegreeLat = 111320.0;
+    const double metresPerDegreeLon = kMetresPerDegreeLat * std::cos(lat0 * M_PI / 180);
+    std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    for (int i = 0; i < 12; ++i) {
+        const double east = 1.5 * (i % 4), north = 2.0 * (i / 4);
+        gpx += "<wpt lat=\"" + port::cformat("%.8f", lat0 + north / kMetresPerDegreeLat) + "\" lon=\"" +
+            port::cformat("%.8f", lon0 + east / metresPerDegreeLon) + "\"><name>P" + std::to_string(i + 1) +
+            "</name></wpt>\n";
+    }
+    return gpx + "</gpx>\n";
+}
+
+TEST_F(CommandLineFit, AWaypointOnlyFileOfAFewMetresShowsEveryWaypointInTheMiddle)
+{
+    const std::string path = dir.file("cluster.gpx");
+    testing_support::writeFile(path, waypointCluster(47.0, 8.0));
+    mapwright::startOptions().arguments = {path};
+    mapwright::frmMainForm* main = forms::NewForm<mapwright::frmMainForm>();
+    ASSERT_TRUE(main->IsLoaded());
+    main->Show();
+    forms_test::pumpFor(20);
+    const QImage withWaypoints = exported(dir.file("cluster with waypoints.png"));
+    mapwright::CallControl("setShowWaypoints", {mapwright::BoolArg(false)});
+    const QImage without = exported(dir.file("cluster without.png"));
+    const QRect box = differingBox(withWaypoints, without);
+    ASSERT_FALSE(box.isEmpty()) << "no waypoint drawn on the map at " << main->infoScaleText;
+    const QPointF offCentre =
+        QPointF(box.center()) - QPointF(withWaypoints.width() / 2.0, withWaypoints.height() / 2.0);
+    EXPECT_LT(std::abs(offCentre.x()), kCentreTolerance * withWaypoints.width()) << main->infoScaleText;
+    EXPECT_LT(std::abs(offCentre.y()), kCentreTolerance * withWaypoints.height()) << main->infoScaleText;
+    forms::Unload(*main);
 }
 
 } // namespace command_line_fit_test
