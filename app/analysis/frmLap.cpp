@@ -1,5 +1,6 @@
 #include "app/analysis/frmLap.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/analysis/analysis_common.h"
@@ -15,6 +16,7 @@
 #include "app/text/list_sort.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
+#include "app/text/widest_text.h"
 
 namespace mapwright {
 namespace {
@@ -43,6 +45,15 @@ constexpr LapColumn kLapColumns[] = {{"Lap", 600}, {"Distance", 1000}, {"Moving 
     {"Total Time", 1100}, {"Gain", 900}, {"Loss", 900}, {"Stopped Time", 1500}, {"Transition Time", 1600},
     {"Avg HR", 900}, {"Max HR", 900}, {"Avg Cad", 1000}, {"Max Cad", 1040}, {"Avg Power", 1200}, {"Max Power", 1240},
     {"Track#", 900}};
+
+// The caption beside the value box, one for each kind of lap.
+const std::vector<std::string> kValueCaptions = {"Distance Interval", "Minimum Lap Distance", "Minimum Stopped Time"};
+// The row of the analysis frame, in twips: where the caption begins, its least width, and the gaps
+// between the caption, the value box, its unit and the two buttons.
+constexpr float kValueCaptionLeft = 3480, kValueCaptionLeastWidth = 1800;
+constexpr float kCaptionToBox = 20, kBoxToUnit = 100, kUnitToButton = 220, kButtonGap = 200;
+// A label's text stands this many pixels in from its edges.
+constexpr int kLabelPaddingPixels = 4;
 
 // The running values of the lap rows between the control's events.
 struct LapRowState {
@@ -92,12 +103,7 @@ void frmLapForm::Form_Load()
     Frame1.Move(120, 4200, 13800, 1000);
     Label1.Move(120, 300, 1320, 255);
     typecombo.Move(1440, 260, 1940, 315);
-    Label2.Move(3480, 300, 1800, 255);
-    distbox.Move(5300, 260, 900, 315);
-    unitcombo.Move(6300, 260, 1680, 315);
-    secondsbox.Move(6300, 260, 1500, 315);
-    ExportCMD.Move(8200, 220, 1800, 400);
-    wpcmd.Move(10200, 220, 1800, 400);
+    placeValueRow();
     typecombo.AddItem("Fixed Interval");
     typecombo.AddItem("Lap Analysis");
     typecombo.AddItem("Moving Intervals");
@@ -154,13 +160,27 @@ void frmLapForm::RunLapAnalysis(bool exportFlag, const std::string& exportPath, 
         forms::MsgBox("Could not open file for export.  Check that it is not open (e.g. in Excel)", forms::vbCritical);
 }
 
+// The caption as wide as the longest of the kinds' captions, the boxes and buttons after it.
+void frmLapForm::placeValueRow()
+{
+    const auto captionWidth = std::max(kValueCaptionLeastWidth,
+        static_cast<float>((WidestTextPixels(Label2.widget()->font(), kValueCaptions) + 2 * kLabelPaddingPixels) *
+            forms::Screen.TwipsPerPixelX()));
+    Label2.Move(kValueCaptionLeft, 300, captionWidth, 255);
+    distbox.Move(Label2.Left() + captionWidth + kCaptionToBox, 260, 900, 315);
+    const float unitLeft = distbox.Left() + distbox.Width() + kBoxToUnit;
+    unitcombo.Move(unitLeft, 260, 1680, 315);
+    secondsbox.Move(unitLeft, 260, 1500, 315);
+    ExportCMD.Move(unitcombo.Left() + unitcombo.Width() + kUnitToButton, 220, 1800, 400);
+    wpcmd.Move(ExportCMD.Left() + ExportCMD.Width() + kButtonGap, 220, 1800, 400);
+}
+
 void frmLapForm::typecombo_Click()
 {
     const int kind = typecombo.ListIndex();
-    static const char* const kValueCaptions[] = {"Distance Interval", "Minimum Lap Distance", "Minimum Stopped Time"};
     if (kind < 0)
         return;
-    Label2.Caption(kValueCaptions[kind]);
+    Label2.Caption(kValueCaptions[static_cast<size_t>(kind)]);
     wpcmd.Enabled(kind != kLapAnalysis);
     secondsbox.Visible(kind == kMovingIntervals);
     unitcombo.Visible(kind != kMovingIntervals);

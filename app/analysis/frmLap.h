@@ -39,6 +39,7 @@ protected:
 private:
     std::string chosenPath();
     void RunLapAnalysis(bool exportFlag, const std::string& exportPath, bool waypoints);
+    void placeValueRow();
     void typecombo_Click();
     void ExportCMD_Click();
     void ShowSelectedLaps(bool centre);
