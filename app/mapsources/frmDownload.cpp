@@ -1,5 +1,6 @@
 #include "app/mapsources/frmDownload.h"
 
+#include <QListWidget>
 #include <algorithm>
 
 #include "app/files/files_pane.h"
@@ -36,6 +37,26 @@ const char* const kExitQuestion = "Batch downloading is in progress, are you sur
 bool offeredUnticked(const std::string& caption)
 {
     return caption.find("TIGER") != std::string::npos || caption.find("Urban") != std::string::npos;
+}
+
+// The control's status lines are longer than the status list is wide: each wraps onto as many
+// rows as it needs, and the list scrolls only up and down.
+void wrapStatusLines(forms::ListBox& status)
+{
+    auto* lines = qobject_cast<QListWidget*>(status.widget());
+    if (!lines)
+        return;
+    lines->setWordWrap(true);
+    lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lines->setResizeMode(QListView::Adjust);
+}
+
+// A line the control ends with a line break is one line: the break would leave an empty row.
+std::string withoutTrailingBreaks(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -84,6 +105,7 @@ void frmDownloadForm::Form_Load()
     cmdHelp.Move(3840, 2220, 3240, 420);
     Label4.Move(3840, 2760, 3240, 255);
     status.Move(3840, 3020, 3240, 1780);
+    wrapStatusLines(status);
     progressText.Move(240, 4920, 6840, 315);
     ProgressBar1.Move(240, 5340, 6840, 300);
     lblprogress.Move(240, 5700, 6840, 255);
@@ -103,7 +125,7 @@ void frmDownloadForm::addStatusText(const std::string& text, bool replaceLast)
 {
     if (replaceLast && status.ListCount() > 0)
         status.RemoveItem(status.ListCount() - 1);
-    status.AddItem(text);
+    status.AddItem(withoutTrailingBreaks(text));
     status.ListIndex(status.ListCount() - 1);
 }
 

@@ -1,5 +1,7 @@
 // The batch download window driving the real engine against a WMS server on 127.0.0.1: a box of
 // tiles is fetched tile by tile to "Finished", then fetched again without a request.
+#include <QListWidget>
+#include <climits>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -10,6 +12,7 @@
 
 #include "terrakit/tiles/batch_download.h"
 
+#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/engine_servers.h"
@@ -145,6 +148,40 @@ TEST_F(EngineBatchDownload, EveryMissingTileIsFetchedOnceAndTheJobEndsFinished)
     for (int i = 0; i < frmDownload->status.ListCount(); ++i)
         lines += frmDownload->status.List(i) + "|";
     EXPECT_TRUE(allPresent) << lines << " fetched " << fetched;
+}
+
+// The status lines of a finished job, each scrolled to as a user scrolls the list: every line is
+// read whole in the list's width, its last ("... not present on servers.") included.
+TEST_F(EngineBatchDownload, EveryStatusLineOfAFinishedJobIsReadWhole)
+{
+    main = start();
+    ASSERT_TRUE(main && main->IsLoaded());
+    addLocalServer();
+    main->menus()[mapwright::MenuId::mnuBatchDownload].action()->trigger();
+    drawBox();
+    tickOnlyTheLocalServer();
+    frmDownload->OKButton_Click();
+    ASSERT_TRUE(forms_test::pumpUntil([] { return !frmDownload->Timer1.Enabled(); }, kPatienceMs));
+    auto* list = qobject_cast<QListWidget*>(frmDownload->status.widget());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(forms_test::pumpUntil(
+        [&] { return list->count() > 0 && list->item(list->count() - 1)->text().contains("not present"); },
+        kPatienceMs));
+    forms_test::pumpFor(10);
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* line = list->item(row);
+        list->scrollToItem(line);
+        const QRect place = list->visualItemRect(line);
+        const QRect shown = place & list->viewport()->rect();
+        const int room = shown.width() - apptest::caption_fit_detail::kCellPadding;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, room, INT_MAX), Qt::TextWordWrap, line->text());
+        EXPECT_TRUE(shown == place && needed.width() <= room && needed.height() <= shown.height())
+            << "line " << row + 1 << " \"" << line->text().toStdString() << "\" needs " << needed.width() << " x "
+            << needed.height() << " px, shown in " << shown.width() << " x " << shown.height();
+    }
+    if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"))
+        frmDownload->window()->grab().save(QString(keep) + "/batch-download-finished.png");
 }
 
 } // namespace batch_download_engine_test
