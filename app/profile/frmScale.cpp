@@ -90,8 +90,10 @@ void frmScaleForm::writeEndLabels()
 {
     if (ShadeBy < 0 || ShadeBy > 6)
         return;
-    minLabel.Caption(shadingText(ScaleMin));
-    maxLabel.Caption(shadingText(ScaleMax));
+    // The control gives no range (ends that are no numbers) when no file holds the quantity.
+    const bool ranged = std::isfinite(ScaleMin) && std::isfinite(ScaleMax);
+    minLabel.Caption(ranged ? shadingText(ScaleMin) : std::string());
+    maxLabel.Caption(ranged ? shadingText(ScaleMax) : std::string());
 }
 
 void frmScaleForm::Form_Paint()

@@ -677,20 +677,24 @@ void computeShadeRange()
     for (const Layer& layer : layers) {
         if (layer.enabled != 1)
             continue;
+        bool anyElevation = false;
         for (const Track& track : layer.tracks) {
             if (!track.list.hasEle)
                 continue;
+            anyElevation = true;
             if (track.list.minEle < r.rangeMinElevation && track.list.minEle > -3000)
                 r.rangeMinElevation = track.list.minEle;
             if (track.list.maxEle > r.rangeMaxElevation && track.list.maxEle < 30000)
                 r.rangeMaxElevation = track.list.maxEle;
         }
         const LayerStatistics& s = layer.stats;
+        // Grades come from elevations: a file without them has none, not a level 0 %.
+        if (anyElevation)
+            widenRange(r.rangeMinGrade, r.rangeMaxGrade, s.minGrade, s.maxGrade);
         widenRange(r.rangeMinHeartRate, r.rangeMaxHeartRate, s.minHr, s.maxHr);
         widenRange(r.rangeMinCadence, r.rangeMaxCadence, s.minCad, s.maxCad);
         widenRange(r.rangeMinPower, r.rangeMaxPower, s.minPower, s.maxPower);
         widenRange(r.rangeMinTemperature, r.rangeMaxTemperature, s.minTemp, s.maxTemp);
-        widenRange(r.rangeMinGrade, r.rangeMaxGrade, s.minGrade, s.maxGrade);
         r.rangeMaxSpeed = std::max(r.rangeMaxSpeed, s.maxSpeed);
     }
     if (r.rangeMinElevation == r.rangeMaxElevation)
@@ -734,6 +738,8 @@ void updateShadeScale()
     case ShadeGrade:
         if (r.rangeMinGrade != kInfinity && r.rangeMaxGrade > -999999)
             fire(r.rangeMinGrade, r.rangeMaxGrade);
+        else
+            fire(kNoRange, kNoRange);
         break;
     case ShadeHeartRate: fire(r.rangeMinHeartRate, r.rangeMaxHeartRate); break;
     case ShadeCadence: fire(r.rangeMinCadence, r.rangeMaxCadence); break;

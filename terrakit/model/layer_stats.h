@@ -52,6 +52,9 @@ void computeLayerBounds(Layer& layer);
 double computeTrackLength(PointList& list);
 // Recomputes the shading range from layers.
 void computeShadeRange();
+// Both ends updateScale carries when no loaded file gives the quantity (grades without
+// elevations): the host shows no range rather than a made-up one.
+inline constexpr double kNoRange = std::numeric_limits<double>::quiet_NaN();
 // Fires updateScale with the shading range and a pixel size of 0.
 void updateShadeScale();
 
