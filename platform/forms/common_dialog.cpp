@@ -3,11 +3,14 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QPageSetupDialog>
 #include <QPixmapCache>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTreeView>
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
@@ -49,6 +52,27 @@ private:
     int limit_;
 };
 
+// Qt's own file dialog gives its detailed list's columns fixed widths, too narrow for a file's
+// type and date at the dialog's size: each folder it shows sizes them to their texts, and the
+// dialog grows by what the names would otherwise lose.
+void fitDetailColumns(QFileDialog& dialog)
+{
+    auto* list = dialog.findChild<QTreeView*>("treeView");
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (!list || !files)
+        return;
+    const int nameWidth = list->header()->sectionSize(0);
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, list, [&dialog, list, nameWidth] {
+        QHeaderView* header = list->header();
+        for (int column = 1; column < header->count(); ++column)
+            list->resizeColumnToContents(column);
+        header->resizeSection(0, nameWidth);
+        const int missing = header->length() - list->viewport()->width();
+        if (missing > 0)
+            dialog.resize(dialog.width() + missing, dialog.height());
+    });
+}
+
 class QtDialogs : public DialogService {
 public:
     std::optional<FileAnswer> chooseFile(const FileRequest& request) override
@@ -77,6 +101,7 @@ public:
         }
         if (!request.fileName.empty())
             dialog.selectFile(QString::fromStdString(request.fileName));
+        fitDetailColumns(dialog);
         BusyScope busy;
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
