@@ -82,7 +82,11 @@ bool dayCaptionFits(forms::CommandButton& day, const std::string& caption)
     QStyleOptionButton option;
     option.initFrom(face);
     const QRect inside = face->style()->subElementRect(QStyle::SE_PushButtonContents, &option, face);
-    const int needed = day.Picture().height() + kDayPictureGap + static_cast<int>(lines.size()) * metrics.lineSpacing();
+    // The lines measured as the face lays them out under the picture, not line by line: the
+    // block of lines is taller than their count of line spacings.
+    const QRect block = metrics.boundingRect(
+        inside, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, QString::fromStdString(caption));
+    const int needed = day.Picture().height() + kDayPictureGap + block.height();
     return needed <= inside.height();
 }
 

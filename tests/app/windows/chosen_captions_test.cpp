@@ -4,6 +4,7 @@
 // name takes two lines.
 #include <QComboBox>
 #include <QTest>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/analysis/frmLap.h"
+#include "app/logbook/frmCalander.h"
+#include "app/logbook/log_entries.h"
+#include "app/logbook/log_file.h"
+#include "app/shell/app_records.h"
 
 namespace chosen_captions_test {
 
@@ -34,7 +39,33 @@ forms::Form* lapsOfKind(frmMainForm* main, int kind)
     return &*mapwright::frmLap;
 }
 
-class ChosenCaptions : public apptest::MainWindowTest { };
+// The log book on May 2024 with an entry on the day, from a file or made by hand.
+forms::Form* logBookWithEntry(frmMainForm* main, const std::string& date, const std::string& name,
+    const std::string& path, double metres, const std::string& movingTime)
+{
+    mapwright::frmCalander->Show(forms::vbModeless, main);
+    mapwright::LayerRecord entry;
+    entry.Name = name;
+    entry.Date = date;
+    entry.Path = path;
+    entry.ActivityType = "Cycling";
+    entry.Length = metres;
+    entry.MovingTime = movingTime;
+    entry.TotalTime = movingTime;
+    mapwright::AppendLogEntry(entry);
+    mapwright::frmCalander->showMonth({2024, 5});
+    return &*mapwright::frmCalander;
+}
+
+class ChosenCaptions : public apptest::MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        mapwright::LogCount = 0;
+        std::filesystem::remove(mapwright::LogFilePath());
+        MainWindowTest::TearDown();
+    }
+};
 
 TEST_F(ChosenCaptions, EveryTextShownAfterAChoiceIsWhole)
 {
@@ -42,6 +73,21 @@ TEST_F(ChosenCaptions, EveryTextShownAfterAChoiceIsWhole)
         {"fixed-interval laps", [](frmMainForm* main) { return lapsOfKind(main, 0); }},
         {"lap analysis", [](frmMainForm* main) { return lapsOfKind(main, 1); }},
         {"moving intervals", [](frmMainForm* main) { return lapsOfKind(main, 2); }},
+        {"a day of a ride named on two lines",
+            [](frmMainForm* main) {
+                return logBookWithEntry(
+                    main, "05-02-2024", "Evening ride to the lake and back", "/t/ride.gpx", 42195, "1:52:07");
+            }},
+        {"a day of a hand-made entry named on two lines",
+            [](frmMainForm* main) {
+                return logBookWithEntry(
+                    main, "05-09-2024", "Long hike over the northern ridge", "NULL", 18500, "5:07:45");
+            }},
+        {"a day of a long name",
+            [](frmMainForm* main) {
+                return logBookWithEntry(main, "05-15-2024", "Wednesday morning commute through the park",
+                    "/t/commute.gpx", 123456, "10:59:59");
+            }},
     };
     frmMainForm* main = start();
     ASSERT_TRUE(main && main->IsLoaded());
