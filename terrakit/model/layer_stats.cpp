@@ -689,8 +689,8 @@ void computeShadeRange()
         }
         const LayerStatistics& s = layer.stats;
         // Grades come from elevations: a file without them has none, not a level 0 %.
-        if (anyElevation)
-            widenRange(r.rangeMinGrade, r.rangeMaxGrade, s.minGrade, s.maxGrade);
+        r.gradesKnown = r.gradesKnown || anyElevation;
+        widenRange(r.rangeMinGrade, r.rangeMaxGrade, s.minGrade, s.maxGrade);
         widenRange(r.rangeMinHeartRate, r.rangeMaxHeartRate, s.minHr, s.maxHr);
         widenRange(r.rangeMinCadence, r.rangeMaxCadence, s.minCad, s.maxCad);
         widenRange(r.rangeMinPower, r.rangeMaxPower, s.minPower, s.maxPower);
@@ -736,10 +736,10 @@ void updateShadeScale()
             fire(r.rangeMinSpeed * 3600, r.rangeMaxSpeed * 3600);
         break;
     case ShadeGrade:
-        if (r.rangeMinGrade != kInfinity && r.rangeMaxGrade > -999999)
-            fire(r.rangeMinGrade, r.rangeMaxGrade);
-        else
+        if (!r.gradesKnown)
             fire(kNoRange, kNoRange);
+        else if (r.rangeMinGrade != kInfinity && r.rangeMaxGrade > -999999)
+            fire(r.rangeMinGrade, r.rangeMaxGrade);
         break;
     case ShadeHeartRate: fire(r.rangeMinHeartRate, r.rangeMaxHeartRate); break;
     case ShadeCadence: fire(r.rangeMinCadence, r.rangeMaxCadence); break;

@@ -25,6 +25,8 @@ struct ShadeRange {
     double rangeMaxPower = 0;
     double rangeMinTemperature = 5000;
     double rangeMaxTemperature = -5000;
+    // Whether a shown file has elevations, without which its grades are no measurement.
+    bool gradesKnown = false;
 };
 
 extern ShadeRange shadeRange;
