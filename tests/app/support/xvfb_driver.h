@@ -366,15 +366,20 @@ inline bool answerFileDialog(DriverSession& s, xcb_window_t dialog, const std::s
 const QPoint kRowNameInset(80, 6);
 
 // The top left corner of the row the loaded-file list gained between two pictures of the main
-// window: where they first differ in the lowest quarter, under the map, where the list stands.
+// window: where they first differ inside `list`, the list's place in pixels of the pictures, or
+// without one in the lowest quarter, under the map, where the list stands. The status bar below
+// the list changes with every file loaded, so it is left out wherever the list's place is known.
 // (-1, -1) when they do not.
-inline QPoint newListRow(const QImage& before, const QImage& after)
+inline QPoint newListRow(const QImage& before, const QImage& after, QRect list = {})
 {
     QPoint corner(-1, -1);
     if (before.size() != after.size())
         return corner;
-    for (int y = after.height() * 3 / 4; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x)
+    if (list.isEmpty())
+        list = QRect(0, after.height() * 3 / 4, after.width(), after.height() - after.height() * 3 / 4);
+    list &= after.rect();
+    for (int y = list.top(); y <= list.bottom(); ++y)
+        for (int x = list.left(); x <= list.right(); ++x)
             if (before.pixel(x, y) != after.pixel(x, y)) {
                 corner.setY(corner.y() < 0 ? y : corner.y());
                 corner.setX(corner.x() < 0 ? x : std::min(corner.x(), x));
@@ -388,10 +393,11 @@ inline QPoint newListRow(const QImage& before, const QImage& after)
 inline QPoint awaitNewListRow(DriverSession& s, const QImage& before, QImage* after = nullptr)
 {
     QPoint row(-1, -1);
-    s.waitUntil([&] { return (row = newListRow(before, s.shot(s.main))).x() >= 0; });
+    const QRect list = s.inWindow(s.main, s.placeOf(s.main, "activeTracks"));
+    s.waitUntil([&] { return (row = newListRow(before, s.shot(s.main), list)).x() >= 0; });
     const QImage settled = s.settled(s.main);
     if (row.x() >= 0)
-        row = newListRow(before, settled);
+        row = newListRow(before, settled, list);
     if (after)
         *after = settled;
     return row;
