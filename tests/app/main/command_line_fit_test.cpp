@@ -13,13 +13,12 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/main_window_on_engine.h"
 
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 
 namespace command_line_fit_test {
-
-using apptest::MainWindowTest;
 
 // A fit leaves 25 pixels each side of the box; a track is drawn a few pixels wide.
 constexpr double kLeastFilledShare = 0.7;
@@ -49,7 +48,7 @@ std::string straightTrack(double lat0, double lon0, double lat1, double lon1)
     return gpx + "</trkseg></trk>\n</gpx>\n";
 }
 
-class CommandLineFit : public MainWindowTest {
+class CommandLineFit : public apptest::MainWindowOnEngine {
 protected:
     // The view at the window's own size, as it is drawn there.
     QImage exported(const std::string& path)
@@ -64,17 +63,6 @@ protected:
                 .save(QString::fromStdString(
                     std::string(keep) + "/command-line-fit-" + std::filesystem::path(path).filename().string()));
         return QImage(QString::fromStdString(path));
-    }
-
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        apptest::registerEngineControl(iniPath);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        apptest::unregisterEngineControl();
     }
 };
 

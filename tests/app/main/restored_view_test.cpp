@@ -9,10 +9,9 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/main_window_on_engine.h"
 
 namespace restored_view_test {
-
-using apptest::MainWindowTest;
 
 struct MapStateKey {
     const char* key;
@@ -40,19 +39,8 @@ constexpr MapStateKey kMapState[] = {
 
 constexpr double kPositionToleranceMetres = 1.0;
 
-class RestoredView : public MainWindowTest {
+class RestoredView : public apptest::MainWindowOnEngine {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        apptest::registerEngineControl(iniPath);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        apptest::unregisterEngineControl();
-    }
-
     // The settings file of a run that closed with the Boulder loop open and the view of the table.
     void writeLastRun(bool fileShown)
     {

@@ -10,30 +10,19 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/main_window_on_engine.h"
 
 #include "app/main/main_menus.h"
 #include "app/trackwin/advanced_tracks.h"
 
 namespace view_readouts_engine_test {
 
-using apptest::MainWindowTest;
 using mapwright::frmMainForm;
 
 constexpr int kWheelNotch = 120;
 
-class ViewReadouts : public MainWindowTest {
+class ViewReadouts : public apptest::MainWindowOnEngine {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        apptest::registerEngineControl(iniPath);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        apptest::unregisterEngineControl();
-    }
-
     frmMainForm* startWithLoop()
     {
         frmMainForm* form = forms::NewForm<frmMainForm>();

@@ -5,6 +5,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/main_window_on_engine.h"
 
 #include "app/main/main_menus.h"
 #include "app/profile/frmScale.h"
@@ -32,19 +33,7 @@ std::string walk(bool elevations)
     return gpx + "</trkseg></trk>\n</gpx>\n";
 }
 
-class ShadingScale : public apptest::MainWindowTest {
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        apptest::registerEngineControl(iniPath);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        apptest::unregisterEngineControl();
-    }
-};
+class ShadingScale : public apptest::MainWindowOnEngine { };
 
 TEST_F(ShadingScale, GradesShowTheirRangeAndAFileWithoutElevationsShowsNone)
 {
