@@ -109,17 +109,24 @@ protected:
     }};
     testing_support::EngineServersOnLoopback viewServers{static_cast<uint16_t>(viewServer.port())};
     mapwright::frmMainForm* main = nullptr;
+
+    // The program started, the local server added, the batch window opened from its menu entry, a
+    // box drawn and the job started on that server alone.
+    void startABoxOnTheLocalServer()
+    {
+        main = start();
+        ASSERT_TRUE(main && main->IsLoaded());
+        addLocalServer();
+        main->menus()[mapwright::MenuId::mnuBatchDownload].action()->trigger();
+        drawBox();
+        tickOnlyTheLocalServer();
+        frmDownload->OKButton_Click();
+    }
 };
 
 TEST_F(EngineBatchDownload, EveryMissingTileIsFetchedOnceAndTheJobEndsFinished)
 {
-    main = start();
-    ASSERT_TRUE(main && main->IsLoaded());
-    addLocalServer();
-    main->menus()[mapwright::MenuId::mnuBatchDownload].action()->trigger();
-    drawBox();
-    tickOnlyTheLocalServer();
-    frmDownload->OKButton_Click();
+    ASSERT_NO_FATAL_FAILURE(startABoxOnTheLocalServer());
     ASSERT_TRUE(frmDownload->Timer1.Enabled());
     ASSERT_TRUE(forms_test::pumpUntil([] { return !frmDownload->Timer1.Enabled(); }, kPatienceMs));
     EXPECT_EQ(frmDownload->lblprogress.Caption(), "Finished");
@@ -154,13 +161,7 @@ TEST_F(EngineBatchDownload, EveryMissingTileIsFetchedOnceAndTheJobEndsFinished)
 // read whole in the list's width, its last ("... not present on servers.") included.
 TEST_F(EngineBatchDownload, EveryStatusLineOfAFinishedJobIsReadWhole)
 {
-    main = start();
-    ASSERT_TRUE(main && main->IsLoaded());
-    addLocalServer();
-    main->menus()[mapwright::MenuId::mnuBatchDownload].action()->trigger();
-    drawBox();
-    tickOnlyTheLocalServer();
-    frmDownload->OKButton_Click();
+    ASSERT_NO_FATAL_FAILURE(startABoxOnTheLocalServer());
     ASSERT_TRUE(forms_test::pumpUntil([] { return !frmDownload->Timer1.Enabled(); }, kPatienceMs));
     auto* list = qobject_cast<QListWidget*>(frmDownload->status.widget());
     ASSERT_NE(list, nullptr);
