@@ -234,6 +234,21 @@ protected:
     static constexpr int32_t kAerial = 10; // the aerial family's level of Topo's 16 m a pixel
     static constexpr uint32_t kTopoRed = 0xFFC02020u, kAerialBlue = 0xFF2020C0u;
 
+    // The blend's sets and the zoom limit this suite sets are put back, so that no later suite's
+    // view is chosen with them.
+    void SetUp() override
+    {
+        MapTilesEndToEnd::SetUp();
+        savedInputs_ = paintInputs;
+        savedZoomLimit_ = view.zoomLimit;
+    }
+    void TearDown() override
+    {
+        MapTilesEndToEnd::TearDown();
+        paintInputs = savedInputs_;
+        view.zoomLimit = savedZoomLimit_;
+    }
+
     Reply serve(const Request& request) override
     {
         static const std::regex theme("T=(\\d+)&");
@@ -267,6 +282,8 @@ protected:
     }
 
     testing_support::EngineServersOnLoopback everyServer_{uint16_t(server_.port())};
+    PaintInputs savedInputs_;
+    double savedZoomLimit_ = 0;
 };
 
 // The aerial tiles are stored already; the topographic ones of the blended view come from the
