@@ -117,14 +117,16 @@ void frmMainForm::configureBlockD()
     trap([&] { SendShowPhotos(ShowPhotos); });
     setViewSwitch(kTogglePhotos, ShowPhotos, &m[MenuId::mnuShowPhotos]);
     setViewSwitch(kToggleArrows, ArrowInterval > 0, &m[MenuId::mnuShowArrows]);
-    // Files opened during the load may have let the control switch downloading off already (every
-    // server out of reach): the user's setting stands for the next start, not against that.
+    trap([&] { SetMapPos(UTMPositionX, UTMPositionY, MapZone, ""); });
+    // Downloading was held off while the window loaded; switched on here, the first tiles fetched
+    // are the restored view's. Files opened during the load may have let the control switch it off
+    // already (every server out of reach): the user's setting stands for the next start, not
+    // against that.
     const bool downloading = Downloading && !downloadingFailedOff_;
     trap([&] { SendDownloading(downloading); });
     setViewSwitch(kToggleDownloading, downloading, &m[MenuId::mnuTogDownload]);
     if (downloading)
         m[MenuId::mnuTogDownload].Checked(true);
-    trap([&] { SetMapPos(UTMPositionX, UTMPositionY, MapZone, ""); });
 }
 
 void frmMainForm::configureBlockE()

@@ -164,9 +164,10 @@ void frmMainForm::Form_Load()
         forms::Unload(*this);
         return;
     }
-    // The user's choice of downloading holds from the first frame: the map is drawn at its
-    // shown size while the window loads, and with downloading off nothing may be fetched for it.
-    trap([] { SendDownloading(Downloading); });
+    // Nothing is fetched while the window loads: the frames drawn meanwhile (the engine's own first
+    // place, a reopened file's fit) are not the view the user will see. The user's choice of
+    // downloading comes back with the restored view.
+    trap([] { SendDownloading(false); });
     ValidateSettings();
     fillListsFromSettings();
     GetInitState();

@@ -46,8 +46,8 @@ TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
         "setInternetSettings", "setCoordType", "setGridProps", "setArrowProps", "setDefaultTracksDir", "setIcon",
         "setShadeType", "setZoomLimit", "setMouseWheel", "setKey", "setKey", "setBreakTrackSegs", "setElevTiles",
         "setElevTiles", "set3dSettings", "setAthleteStats", "initialize",
-        // the user's downloading choice before anything is drawn at the map's size (nothing is
-        // fetched while the window loads with downloading off)
+        // downloading held off before anything is drawn at the map's size: nothing is fetched for
+        // the frames of the load, which are not the view the user will see
         "setDownloading",
         // the previous run restored: the reference layers ticked by default (states, cities,
         // continents)
@@ -59,7 +59,9 @@ TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
         "setCustomWMS", "setCustomWMS",
         // the saved tile set once every set it may name is registered
         "setInitZoomAndTile", "setShowTracks", "cmdDebug", "setRelief", "setShadeTracks", "setShowWayPoints",
-        "setShowPhotos", "setDownloading", "setMapPos",
+        "setShowPhotos", "setMapPos",
+        // the user's downloading choice once the restored view is in place
+        "setDownloading",
         // waypoint labels
         "setWaypointTextDisp", "setupFont", "setupFont", "setWaypointFontProps"};
     // The settings reader hands the 26 colours over before the first configuration block.
@@ -73,6 +75,8 @@ TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
     EXPECT_EQ(firstCall("initialize")->args,
         (std::vector<std::string>{"15", files, data + "/Mapwright/Mapwright.log", files + "/", "25"}));
     EXPECT_EQ(firstCall("setupFont")->args[1], "Hx4PqW8eLr2ZkT6mYc9NvB3aSd7GuJ5f") << "the service key's default";
+    EXPECT_EQ(apptest::argumentsOfCalls("setDownloading"), (std::vector<std::vector<std::string>>{{"0"}, {"-1"}}))
+        << "held off while loading, then the user's choice";
     EXPECT_TRUE(std::filesystem::is_directory(files + "/backup"));
     EXPECT_TRUE(boxes->asked().empty());
 }
