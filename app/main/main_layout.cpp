@@ -405,7 +405,13 @@ void frmMainForm::setMinimizeImages()
 void frmMainForm::GPS_mouseMoved(double x, double y, int16_t zone)
 {
     setMinimizeImages();
-    if (CoordinateType != 0) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        // No map point under the pointer (the sky of the 3-D view): no coordinate rather than
+        // the last one.
+        infoCoordText1.clear();
+        infoCoordText2.clear();
+        infoZoneText.clear();
+    } else if (CoordinateType != 0) {
         infoCoordX2 = 2100;
         infoCoordX1 = 500;
         infoCoordText1 = FormatCoordinate(y, true);

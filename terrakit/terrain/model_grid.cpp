@@ -72,6 +72,26 @@ float gridElevationAt(const ModelGrid& g, double e, double n)
     return static_cast<float>((1 - fx) * left + fx * right);
 }
 
+std::optional<double> drawnSurfaceHeight(const ModelGrid& g, double e, double n)
+{
+    if (g.empty() || g.columns < 2 || g.rows < 2 || g.cellWidth <= 0 || g.cellHeight <= 0)
+        return std::nullopt;
+    const ModelVertex& first = g.vertices.front();
+    const double colF = (e - first.easting) / g.cellWidth;
+    const double rowF = (first.northing - n) / g.cellHeight;
+    if (!(colF >= 0 && rowF >= 0 && colF <= g.columns - 1 && rowF <= g.rows - 1))
+        return std::nullopt;
+    // The last column and row belong to the cell before them.
+    const int col = std::min(static_cast<int>(colF), g.columns - 2);
+    const int row = std::min(static_cast<int>(rowF), g.rows - 2);
+    const double east = colF - col, south = rowF - row;
+    const double northWest = g.at(row, col).elevation, northEast = g.at(row, col + 1).elevation;
+    const double southWest = g.at(row + 1, col).elevation, southEast = g.at(row + 1, col + 1).elevation;
+    if (east + south <= 1)
+        return northWest + east * (northEast - northWest) + south * (southWest - northWest);
+    return southEast + (1 - east) * (southWest - southEast) + (1 - south) * (northEast - southEast);
+}
+
 std::recursive_mutex& modelGridLock()
 {
     static std::recursive_mutex lock;

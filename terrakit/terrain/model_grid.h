@@ -63,6 +63,11 @@ void computeModelNormals(ModelGrid& grid);
 // vertex no source measured.
 float gridElevationAt(const ModelGrid& grid, double easting, double northing);
 
+// The height of the surface the scenes draw over the grid, at a point inside it (its edges
+// included): each cell as its two triangles, split along the diagonal from its south-west to its
+// north-east corner, every vertex at the elevation it holds. None outside the grid.
+std::optional<double> drawnSurfaceHeight(const ModelGrid& grid, double easting, double northing);
+
 std::recursive_mutex& modelGridLock();
 // Guarded by modelGridLock.
 ModelGrid& publishedModelGrid();

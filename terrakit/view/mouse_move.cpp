@@ -2,6 +2,8 @@
 // hover, the cursor position and the elevation readout.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "platform/port/numbers.h"
 
@@ -18,6 +20,7 @@
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/view/frame_passes.h"
+#include "terrakit/view/ground_pick3d.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/map_edits.h"
 #include "terrakit/view/map_mouse.h"
@@ -42,6 +45,8 @@ constexpr size_t kHoverTextLimit = 250;
 // Elevations at or below this are no data of one kind or another.
 constexpr double kNoDataBelow = -9000;
 constexpr double kSentinelBelow = -30000;
+// The cursor position of no map point.
+constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
 
 bool statuteUnits() { return displaySettings.unitSystem == UnitsStatute; }
 
@@ -272,15 +277,31 @@ void photoHover(int x, int y)
     Paint(0);
 }
 
-void reportPosition(int x, int y)
+// The host's cursor position: the map point in display coordinates.
+void reportMapPoint(TrackPoint p)
 {
-    TrackPoint p{};
-    screenToPoint(p, x, y);
     p.ele = 0;
     const TrackPoint shown = wgs84todisplay(p);
     if (std::isnan(shown.easting))
         logPrintf("NaN - wgs84todisplay\n");
     raise(EventId::mouseMoved, shown.easting, shown.northing, static_cast<int16_t>(shown.zone));
+}
+
+// Over the sky of the 3-D view there is no map point: the host is told so (not a number), and
+// does not go on showing the last one.
+void reportGroundPosition(int x, int y)
+{
+    if (const std::optional<TrackPoint> ground = groundUnderPixel(x, y))
+        reportMapPoint(*ground);
+    else
+        raise(EventId::mouseMoved, kNoPosition, kNoPosition, static_cast<int16_t>(view.UTMzone));
+}
+
+void reportPosition(int x, int y)
+{
+    TrackPoint p{};
+    screenToPoint(p, x, y);
+    reportMapPoint(p);
     const double ele = std::trunc(mapPointElevation(p.lat, p.lon, true));
     std::string text;
     if (ele == kElevationDownloading)
@@ -337,6 +358,11 @@ void handleMouseMove(int x, int y)
             moveRubberBand(x, y);
         edits.skipRubberBand = false;
     }
+    if (currentViewMode() == ViewMode::View3d) {
+        // Only the readout changes: no frame is drawn for a plain move.
+        reportGroundPosition(x, y);
+        return;
+    }
     if (currentViewMode() != ViewMode::Map2d)
         return;
     if (mode == kPanMode && !paintInputs.profileMarkerPoint && downloadState().showPhotos)
@@ -348,8 +374,13 @@ void handleMouseMove(int x, int y)
 
 void reportPointerPosition()
 {
-    if (currentViewMode() == ViewMode::Map2d && interaction.pointerX >= 0)
+    if (interaction.pointerX < 0)
+        return;
+    const ViewMode mode = currentViewMode();
+    if (mode == ViewMode::Map2d)
         reportPosition(interaction.pointerX, interaction.pointerY);
+    else if (mode == ViewMode::View3d)
+        reportGroundPosition(interaction.pointerX, interaction.pointerY);
 }
 
 } // namespace terrakit

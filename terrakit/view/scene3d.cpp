@@ -271,20 +271,33 @@ void update3dCamera() { placeEye(sceneExaggeration()); }
 
 void update3dCameraFlat() { placeEye(1.0); }
 
-void set3dTransforms()
+float sceneHeightScale() { return sceneFloat(sceneExaggeration()); }
+
+gfx::Vec3 sceneEye() { return {camera3d.eye.x, camera3d.eye.y, camera3d.eye.z * sceneHeightScale()}; }
+
+gfx::Matrix sceneViewMatrix()
 {
-    gfx::Device& device = *dx.d3dDevice;
-    const float exag = sceneFloat(sceneExaggeration());
-    device.setTransform(gfx::TransformKind::World, gfx::Matrix::scaling(1, 1, exag));
-    const gfx::Vec3 eye{camera3d.eye.x, camera3d.eye.y, camera3d.eye.z * exag};
-    const gfx::Vec3 at{sceneFloat(camera3d.targetX), sceneFloat(camera3d.targetY), sceneFloat(camera3d.targetZ * exag)};
-    device.setTransform(gfx::TransformKind::View, gfx::Matrix::lookAtRH(eye, at, camera3d.up));
+    const gfx::Vec3 at{
+        sceneFloat(camera3d.targetX), sceneFloat(camera3d.targetY), sceneFloat(camera3d.targetZ * sceneHeightScale())};
+    return gfx::Matrix::lookAtRH(sceneEye(), at, camera3d.up);
+}
+
+SceneFrustum sceneFrustum()
+{
     const int w = dx.screenRect.width(), h = dx.screenRect.height();
     const float aspect = h > 0 ? static_cast<float>(w) / h : 1.0f;
     const float n = sceneFloat(10 * view.UTMzoom);
+    return {-n * aspect, n * aspect, -n, n, n * aspect, sceneFloat(5000 * view.UTMzoom)};
+}
+
+void set3dTransforms()
+{
+    gfx::Device& device = *dx.d3dDevice;
+    device.setTransform(gfx::TransformKind::World, gfx::Matrix::scaling(1, 1, sceneHeightScale()));
+    device.setTransform(gfx::TransformKind::View, sceneViewMatrix());
+    const SceneFrustum f = sceneFrustum();
     device.setTransform(gfx::TransformKind::Projection,
-        gfx::Matrix::perspectiveOffCenterRH(
-            -n * aspect, n * aspect, -n, n, n * aspect, sceneFloat(5000 * view.UTMzoom)));
+        gfx::Matrix::perspectiveOffCenterRH(f.left, f.right, f.bottom, f.top, f.nearZ, f.farZ));
 }
 
 void set3dLight()

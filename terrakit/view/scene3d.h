@@ -75,6 +75,18 @@ void scale3dTexCoords();
 void update3dCamera();
 // As update3dCamera, the eye's height not divided by the exaggeration (the relief's camera).
 void update3dCameraFlat();
+
+// The 3-D view's projection: the near face's edges at the near distance, and the far distance.
+struct SceneFrustum {
+    float left = 0, right = 0, bottom = 0, top = 0, nearZ = 0, farZ = 0;
+};
+// The world transform's factor on heights: the exaggeration as drawn.
+float sceneHeightScale();
+// The camera's eye in the drawn space (heights times sceneHeightScale).
+gfx::Vec3 sceneEye();
+// The view transform: the camera looking from its eye at its target, in the drawn space.
+gfx::Matrix sceneViewMatrix();
+SceneFrustum sceneFrustum();
 void set3dTransforms();
 void set3dLight();
 
