@@ -75,8 +75,8 @@ struct GridBox {
 GridBox boxOf(const ModelGrid& g)
 {
     const ModelVertex& first = g.vertices.front();
-    return {first.easting, first.easting + (g.columns - 1) * g.cellWidth,
-        first.northing - (g.rows - 1) * g.cellHeight, first.northing};
+    return {first.easting, first.easting + (g.columns - 1) * g.cellWidth, first.northing - (g.rows - 1) * g.cellHeight,
+        first.northing};
 }
 
 class SurfaceMarch {

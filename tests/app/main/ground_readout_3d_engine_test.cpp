@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <optional>
 
 #include "tests/app/support/main_window_on_engine.h"
@@ -25,6 +26,10 @@ constexpr int kBuildBoundMs = 120000;
 // The model's default budget of 40,000 vertices puts at least 200 columns across a window wider
 // than it is tall: a model cell is narrower than this share of the map's width.
 constexpr double kCellsAcrossAtLeast = 200;
+// The right button's drag: steps of a few pixels to the east.
+constexpr int kDragSteps = 5, kDragStepPixels = 8;
+// The latitude of the Boulder loop's middle (tests/app/files/fixtures/boulder-loop.gpx).
+constexpr double kLoopLatitude = 40.015;
 // Rows of the picture's top that show only the sky once the 3-D scene is drawn.
 constexpr int kSkyRows = 4;
 
@@ -138,8 +143,8 @@ TEST_F(GroundReadoutIn3d, ThePointerReadsTheGroundUnderItAndNothingOverTheSky)
     forms_test::pumpFor(5);
     const std::optional<Reading> afterWheel = shownReading(*form);
     ASSERT_TRUE(beforeWheel && afterWheel);
-    EXPECT_GT(std::hypot(afterWheel->easting - beforeWheel->easting, afterWheel->northing - beforeWheel->northing),
-        cell)
+    EXPECT_GT(
+        std::hypot(afterWheel->easting - beforeWheel->easting, afterWheel->northing - beforeWheel->northing), cell)
         << "the wheel moved the camera over the ground under the pointer";
 
     EXPECT_FALSE(readingAt(*form, {map_->width() / 2, 1})) << "over the sky no coordinate is shown";
@@ -147,7 +152,12 @@ TEST_F(GroundReadoutIn3d, ThePointerReadsTheGroundUnderItAndNothingOverTheSky)
     keepPicture(*form, "ground_readout_3d_sky");
 }
 
-TEST_F(GroundReadoutIn3d, DraggingWithTheRightButtonReadsTheTargetWhichThePointerThenFindsInTheMiddle)
+// The right button drags the camera's target, a UTM position, and the info bar follows it. The
+// ball at the target then stands in the middle of the view over the draped map, which is laid in
+// degrees (the Landsat maps of a fresh start): east and west, a degree of the map spans what a
+// degree of latitude does, so the place it shows under the ball lies nearer the middle than the
+// target's position, by the cosine of the latitude.
+TEST_F(GroundReadoutIn3d, DraggingWithTheRightButtonReadsTheTargetAndThenThePointerTheMapUnderIt)
 {
     frmMainForm* form = startWithLoop();
     const double cell = mapWidthMetres(*form) / kCellsAcrossAtLeast;
@@ -155,29 +165,31 @@ TEST_F(GroundReadoutIn3d, DraggingWithTheRightButtonReadsTheTargetWhichThePointe
     ASSERT_TRUE(middle);
     ASSERT_TRUE(switchTo3d(*form));
 
-    // The target is dragged to the east with the right button held.
     QWindow* window = forms_test::windowOf(map_);
     const QPoint start = forms_test::inWindowOf(map_, centre());
     QTest::mouseMove(window, start);
     QTest::mousePress(window, Qt::RightButton, {}, start);
-    for (int step = 1; step <= 5; ++step)
-        QTest::mouseMove(window, start + QPoint(8 * step, 0));
-    forms_test::pumpFor(5);
-    const std::optional<Reading> dragged = shownReading(*form);
-    QTest::mouseRelease(window, Qt::RightButton, {}, start + QPoint(40, 0));
-    ASSERT_TRUE(dragged);
-    EXPECT_GT(dragged->easting, middle->easting + cell) << "the target moved east";
+    std::optional<Reading> dragged = middle;
+    for (int step = 1; step <= kDragSteps; ++step) {
+        QTest::mouseMove(window, start + QPoint(kDragStepPixels * step, 0));
+        forms_test::pumpFor(5);
+        const std::optional<Reading> now = shownReading(*form);
+        ASSERT_TRUE(now) << step;
+        EXPECT_GT(now->easting, dragged->easting) << "step " << step << " takes the target east";
+        dragged = now;
+    }
+    QTest::mouseRelease(window, Qt::RightButton, {}, start + QPoint(kDragStepPixels * kDragSteps, 0));
 
-    // The camera follows its target: the middle pixel stands over it.
     const std::optional<Reading> aside = readingAt(*form, {map_->width() / 4, map_->height() * 3 / 4});
     ASSERT_TRUE(aside);
     EXPECT_GT(std::hypot(aside->easting - dragged->easting, aside->northing - dragged->northing), 10 * cell)
-        << "the ground beside the target";
-    const std::optional<Reading> target = readingAt(*form, centre());
+        << "the ground the pointer stands over, not the target";
+    const std::optional<Reading> underBall = readingAt(*form, centre());
     keepPicture(*form, "ground_readout_3d_dragged");
-    ASSERT_TRUE(target);
-    EXPECT_NEAR(target->easting, dragged->easting, cell);
-    EXPECT_NEAR(target->northing, dragged->northing, cell);
+    ASSERT_TRUE(underBall);
+    const double shrink = std::cos(kLoopLatitude * std::numbers::pi / 180);
+    EXPECT_NEAR(underBall->easting - middle->easting, (dragged->easting - middle->easting) * shrink, cell);
+    EXPECT_NEAR(underBall->northing, dragged->northing, cell);
 }
 
 } // namespace ground_readout_3d_engine_test

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 
 #include "terrakit/terrain/dem_index.h"
@@ -267,6 +268,40 @@ TEST(ModelGridElevation, InterpolatesInsideAndRefusesTheEdge)
     };
     for (const auto& r : rows)
         EXPECT_FLOAT_EQ(gridElevationAt(g, r.e, r.n), r.expected) << r.name;
+}
+
+// One cell of 10 m with its north-east corner raised 40 m: drawn as two triangles split from the
+// south-west to the north-east corner, the raised corner lifts the whole diagonal halfway (where
+// a bilinear surface would lift its middle only a quarter of the way).
+TEST(DrawnSurface, FollowsTheTwoTrianglesOfEachCellAndEndsAtTheGridsEdges)
+{
+    ModelGrid g;
+    g.allocate(2, 2);
+    g.cellWidth = g.cellHeight = 10;
+    g.at(0, 0) = {500000, 4000010, 0, 0, 0};
+    g.at(0, 1) = {500010, 4000010, 40, 0, 0};
+    g.at(1, 0) = {500000, 4000000, 0, 0, 0};
+    g.at(1, 1) = {500010, 4000000, 0, 0, 0};
+    const struct {
+        const char* name;
+        double e, n;
+        std::optional<double> expected;
+    } rows[] = {
+        {"the raised corner", 500010, 4000010, 40},
+        {"the middle, on the diagonal", 500005, 4000005, 20},
+        {"the north-west triangle", 500002, 4000008, 8},
+        {"the south-east triangle", 500008, 4000002, 8},
+        {"the south-west corner", 500000, 4000000, 0},
+        {"west of the grid", 499999, 4000005, std::nullopt},
+        {"north of the grid", 500005, 4000011, std::nullopt},
+    };
+    for (const auto& r : rows) {
+        const std::optional<double> height = drawnSurfaceHeight(g, r.e, r.n);
+        ASSERT_EQ(height.has_value(), r.expected.has_value()) << r.name;
+        if (height)
+            EXPECT_NEAR(*height, *r.expected, 1e-9) << r.name;
+    }
+    EXPECT_FALSE(drawnSurfaceHeight(ModelGrid{}, 500005, 4000005)) << "no grid";
 }
 
 TEST(ModelGridElevation, TheQueryAnswersFromThePublishedGridOnly)

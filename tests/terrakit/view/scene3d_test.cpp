@@ -12,6 +12,7 @@
 #include "terrakit/terrain/dem_index.h"
 #include "terrakit/terrain/settings3d.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/ground_pick3d.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/map_mouse.h"
 #include "terrakit/view/relief_mesh.h"
@@ -60,6 +61,8 @@ protected:
         layers.clear();
         playback = {};
         settings3d = Settings3d{};
+        // A case may end with a button still held.
+        resetInteraction();
         setModel3dJobSignal(savedSignal_);
         MapEngineTest::TearDown();
     }
@@ -327,6 +330,83 @@ TEST_F(Scene3dTest, MouseDragsTurnTheCameraAndMoveTheTarget)
     EXPECT_EQ(camera3d.targetX, scene3d.area.east);
     EXPECT_EQ(jobs, 1);
     EXPECT_EQ(view.viewMode, ViewMode::Building3d);
+}
+
+// The pointer over the frame stands over the ground the frame shows there: the point found lies on
+// the drawn surface and is drawn at that very pixel; over the sky there is none. The middle pixel
+// stands over the camera's target.
+TEST_F(Scene3dTest, ThePointerFindsTheGroundTheFrameShowsThereAndNoneOverTheSky)
+{
+    publishHillModel(2000);
+    paintAndCaptureMap();
+    placeRestingCamera();
+    view.viewMode = ViewMode::View3d;
+    ASSERT_TRUE(Render3dScene());
+    const gfx::Matrix toScreen =
+        dx.d3dDevice->transform(gfx::TransformKind::View) * dx.d3dDevice->transform(gfx::TransformKind::Projection);
+    const int w = sink.size.x, h = sink.size.y;
+    auto terrainAt = [&](int x, int y) { return (sink.pixel(x, y) & 0xFFFFFFu) != 0; };
+    constexpr int kLattice = 8;
+    int ground = 0, sky = 0;
+    for (int y = kLattice / 2; y < h - 1; y += kLattice)
+        for (int x = kLattice / 2; x < w - 1; x += kLattice) {
+            const bool terrain = terrainAt(x, y);
+            // On the terrain's outline a pixel's neighbours differ: the ray there may graze it.
+            if (terrainAt(x - 1, y) != terrain || terrainAt(x + 1, y) != terrain || terrainAt(x, y - 1) != terrain ||
+                terrainAt(x, y + 1) != terrain)
+                continue;
+            const std::optional<TrackPoint> p = groundUnderPixel(x, y);
+            ASSERT_EQ(p.has_value(), terrain) << x << ", " << y;
+            if (!p) {
+                ++sky;
+                continue;
+            }
+            ++ground;
+            std::optional<double> height;
+            {
+                std::lock_guard<std::recursive_mutex> lock(modelGridLock());
+                height = drawnSurfaceHeight(publishedModelGrid(), p->easting, p->northing);
+            }
+            ASSERT_TRUE(height);
+            const gfx::Vec3 drawn =
+                gfx::transformCoord({static_cast<float>(p->easting), static_cast<float>(p->northing),
+                                        static_cast<float>(*height * settings3d.verticalExag)},
+                    toScreen);
+            EXPECT_NEAR((drawn.x + 1) / 2 * w, x + 0.5, 1.0) << x << ", " << y;
+            EXPECT_NEAR((1 - drawn.y) / 2 * h, y + 0.5, 1.0) << x << ", " << y;
+        }
+    EXPECT_GT(ground, 200);
+    EXPECT_GT(sky, 1000);
+    const std::optional<TrackPoint> middle = groundUnderPixel(w / 2, h / 2);
+    ASSERT_TRUE(middle);
+    std::lock_guard<std::recursive_mutex> lock(modelGridLock());
+    EXPECT_NEAR(middle->easting, camera3d.targetX, publishedModelGrid().cellWidth);
+    EXPECT_NEAR(middle->northing, camera3d.targetY, publishedModelGrid().cellHeight);
+}
+
+// A plain move over the 3-D view tells the host the ground under the pointer without drawing a
+// frame; over the sky it tells of no position, so the last one is not shown on.
+TEST_F(Scene3dTest, APlainMoveReportsTheGroundWithoutAFrameAndNoPositionOverTheSky)
+{
+    publishHillModel(2000);
+    paintAndCaptureMap();
+    placeRestingCamera();
+    view.viewMode = ViewMode::View3d;
+    ASSERT_TRUE(Render3dScene());
+    const int w = sink.size.x, h = sink.size.y;
+    const std::vector<uint32_t> frame = sink.frame;
+    const auto presented = paintState.framesPresented;
+    events.events.clear();
+    handleMouseMove(w / 2, h * 3 / 4);
+    handleMouseMove(w / 2, 2);
+    ASSERT_EQ(events.ids(), (std::vector<EventId>{EventId::mouseMoved, EventId::mouseMoved}));
+    const TrackPoint expected = wgs84todisplay(*groundUnderPixel(w / 2, h * 3 / 4));
+    EXPECT_DOUBLE_EQ(std::get<double>(events.events[0].args[0]), expected.easting);
+    EXPECT_DOUBLE_EQ(std::get<double>(events.events[0].args[1]), expected.northing);
+    EXPECT_TRUE(std::isnan(std::get<double>(events.events[1].args[0]))) << "over the sky";
+    EXPECT_TRUE(std::isnan(std::get<double>(events.events[1].args[1]))) << "over the sky";
+    EXPECT_EQ(paintState.framesPresented, presented);
+    EXPECT_EQ(sink.frame, frame);
 }
 
 TEST_F(Scene3dTest, WheelNotchesUpdateTheCameraEachTime)
