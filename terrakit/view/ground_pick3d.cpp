@@ -7,6 +7,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/terrain/model_grid.h"
+#include "terrakit/view/interaction.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/scene3d.h"
 
@@ -161,11 +162,7 @@ TrackPoint mapPointAt(const ModelArea& area, double easting, double northing)
         p.zone = static_cast<uint8_t>(area.zone);
         UTMToLatLong(kWgs84Ellipsoid, northing, easting, area.zone, p.lat, p.lon);
     }
-    p.ele = -1.0;
-    p.time = -1;
-    p.hr = 255;
-    p.cad = 255;
-    p.power = -1;
+    clearRecordedValues(p);
     return p;
 }
 

@@ -36,12 +36,17 @@ TrackPoint& screenToPoint(TrackPoint& out, int x, int y)
         out.zone = static_cast<uint8_t>(view.UTMzone);
         UTMToLatLong(kWgs84Ellipsoid, out.northing, out.easting, view.UTMzone, out.lat, out.lon);
     }
-    out.ele = -1.0;
-    out.time = -1;
-    out.hr = 255;
-    out.cad = 255;
-    out.power = -1;
+    clearRecordedValues(out);
     return out;
+}
+
+void clearRecordedValues(TrackPoint& point)
+{
+    point.ele = -1.0;
+    point.time = -1;
+    point.hr = 255;
+    point.cad = 255;
+    point.power = -1;
 }
 
 TrackPoint& screenToGeoPoint(TrackPoint& out, int x, int y)

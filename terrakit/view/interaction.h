@@ -47,6 +47,9 @@ void resetInteraction();
 // longitude, with elevation -1, time -1, heart rate and cadence 255 and power -1; the other
 // fields keep what out held. Returns out.
 TrackPoint& screenToPoint(TrackPoint& out, int x, int y);
+// A map position read off the screen carries no recorded values: elevation -1, time -1, heart
+// rate and cadence 255, power -1.
+void clearRecordedValues(TrackPoint& point);
 // screenToPoint with the easting and northing fields overwritten by longitude and latitude.
 TrackPoint& screenToGeoPoint(TrackPoint& out, int x, int y);
 

@@ -6,7 +6,6 @@
 #include <QTest>
 #include <QWindow>
 #include <cmath>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <optional>
@@ -42,10 +41,7 @@ protected:
     void SetUp() override
     {
         MainWindowOnEngine::SetUp();
-        const std::string elevations = dir.file("elevations");
-        std::filesystem::create_directories(elevations);
-        std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/windows/fixtures/hill-boulder.dem",
-            elevations + "/hill-boulder.dem");
+        const std::string elevations = apptest::copyHillElevations(dir);
         // The model from the elevation files on disk, coordinates as UTM, as the user chose them.
         testing_support::writeFile(iniPath,
             testing_support::readFile(iniPath) + "[Settings]\r\nDEMDirectory=" + elevations +

@@ -56,6 +56,18 @@ inline mapwright::frmMainForm* showWithBoulderLoop(mapwright::frmMainForm* form)
     return form;
 }
 
+// The elevation model of a round hill under the Boulder loop (tests/app/windows/fixtures/
+// hill-boulder.dem) copied into the folder `elevations` of the test's own, for its settings to name
+// as the user's elevation files; answers the folder.
+inline std::string copyHillElevations(const testing_support::TempDir& dir)
+{
+    const std::string elevations = dir.file("elevations");
+    std::filesystem::create_directories(elevations);
+    std::filesystem::copy_file(
+        std::string(MW_SOURCE_DIR) + "/tests/app/windows/fixtures/hill-boulder.dem", elevations + "/hill-boulder.dem");
+    return elevations;
+}
+
 inline void unregisterEngineControl()
 {
     auto entry =

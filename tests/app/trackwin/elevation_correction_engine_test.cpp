@@ -2,7 +2,6 @@
 // file (tests/app/windows/fixtures/hill-boulder.dem): the status line says how much of the track
 // the model covered and what the points past its edge kept.
 #include <QTest>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -22,7 +21,6 @@ using mapwright::frmMainForm;
 using mapwright::frmTrackForm;
 
 const std::string kTrackFixtures = std::string(MW_SOURCE_DIR) + "/tests/app/trackwin/fixtures/";
-const std::string kElevationFile = std::string(MW_SOURCE_DIR) + "/tests/app/windows/fixtures/hill-boulder.dem";
 constexpr int kTrackPoints = 21;
 
 class ElevationCorrection : public apptest::LoadedFilesOnEngine {
@@ -30,9 +28,7 @@ protected:
     void SetUp() override
     {
         LoadedFilesOnEngine::SetUp();
-        const std::string elevations = dir.file("elevations");
-        std::filesystem::create_directories(elevations);
-        std::filesystem::copy_file(kElevationFile, elevations + "/hill-boulder.dem");
+        const std::string elevations = apptest::copyHillElevations(dir);
         // Elevations from the user's files, not the downloaded tiles.
         std::ofstream(iniPath, std::ios::app)
             << "[Settings]\r\nDEMDirectory=" << elevations << "\r\n[3d]\r\nForce Download=0\r\n";

@@ -32,10 +32,7 @@ protected:
     {
         MainWindowTest::SetUp();
         apptest::registerEngineControl(iniPath);
-        const std::string elevations = dir.file("elevations");
-        std::filesystem::create_directories(elevations);
-        std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/windows/fixtures/hill-boulder.dem",
-            elevations + "/hill-boulder.dem");
+        const std::string elevations = apptest::copyHillElevations(dir);
         testing_support::writeFile(
             iniPath, testing_support::readFile(iniPath) + "[Settings]\r\nDEMDirectory=" + elevations + "\r\n");
     }
