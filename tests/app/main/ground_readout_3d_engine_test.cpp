@@ -133,7 +133,12 @@ TEST_F(GroundReadoutIn3d, ThePointerReadsTheGroundUnderItAndNothingOverTheSky)
     EXPECT_NEAR(target->northing, middle->northing, cell) << "the camera's target under the middle pixel";
     EXPECT_LT(nearGround->northing, target->northing - 10 * cell) << "the ground nearer the camera";
 
-    // One notch of the wheel brings the camera closer: the still pointer stands over other ground.
+    // The top rows of the view showed the sky (switchTo3d), and no move has drawn a frame since.
+    EXPECT_FALSE(readingAt(*form, {map_->width() / 2, 1})) << "over the sky no coordinate is shown";
+    EXPECT_TRUE(form->infoZoneText.empty()) << form->infoZoneText;
+    keepPicture(*form, "ground_readout_3d_sky");
+
+    // One notch of the wheel moves the camera: the still pointer stands over other ground.
     const std::optional<Reading> beforeWheel = readingAt(*form, nearer);
     forms_test::wheelAt(map_, nearer, 1);
     forms_test::pumpFor(5);
@@ -142,10 +147,6 @@ TEST_F(GroundReadoutIn3d, ThePointerReadsTheGroundUnderItAndNothingOverTheSky)
     EXPECT_GT(
         std::hypot(afterWheel->easting - beforeWheel->easting, afterWheel->northing - beforeWheel->northing), cell)
         << "the wheel moved the camera over the ground under the pointer";
-
-    EXPECT_FALSE(readingAt(*form, {map_->width() / 2, 1})) << "over the sky no coordinate is shown";
-    EXPECT_TRUE(form->infoZoneText.empty()) << form->infoZoneText;
-    keepPicture(*form, "ground_readout_3d_sky");
 }
 
 // The right button drags the camera's target, a UTM position, and the info bar follows it. The
