@@ -2,8 +2,11 @@
 // 1920 x 1080 (frames thrown away). Inputs are made here: a synthetic hill under the view.
 #include <benchmark/benchmark.h>
 
+#include "platform/win/messages.h"
+
 #include "terrakit/terrain/model_grid.h"
 #include "terrakit/terrain/settings3d.h"
+#include "terrakit/view/map_mouse.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/relief_mesh.h"
 
@@ -40,16 +43,10 @@ struct Hill3dView {
     }
 };
 
-// 267 x 150 vertices (40,050 lit, textured vertices in 149 strips) over the 1920 x 1080 m of the
-// view at 1 m per pixel, draped with a 3840 x 2160 map (texture ratio 2), seen from the resting
-// place of the entry transition, with the ball and a 121-point track over the hill.
-void BM_Scene3dFrame(benchmark::State& state)
+// 267 x 150 vertices over the 1920 x 1080 m of the view at 1 m per pixel, the default budget's
+// grid of the 3-D view, published as the model thread would publish it.
+void publishHillGrid()
 {
-    Hill3dView v;
-    if (!v.ready) {
-        state.SkipWithError("no device");
-        return;
-    }
     scene3d.area = currentModelArea();
     ModelGrid grid;
     grid.allocate(267, 150);
@@ -65,6 +62,19 @@ void BM_Scene3dFrame(benchmark::State& state)
         }
     computeModelNormals(grid);
     publishModelGrid(std::move(grid));
+}
+
+// The hill's grid (40,050 lit, textured vertices in 149 strips) draped with a 3840 x 2160 map
+// (texture ratio 2), seen from the resting place of the entry transition, with the ball and a
+// 121-point track over the hill.
+void BM_Scene3dFrame(benchmark::State& state)
+{
+    Hill3dView v;
+    if (!v.ready) {
+        state.SkipWithError("no device");
+        return;
+    }
+    publishHillGrid();
     gfx::SurfacePtr large;
     dx.d3dDevice->createRenderTarget(3840, 2160, gfx::Format::X8R8G8B8, false, large);
     dx.d3dDevice->setRenderTarget(large);
@@ -78,6 +88,31 @@ void BM_Scene3dFrame(benchmark::State& state)
         benchmark::DoNotOptimize(Render3dScene());
 }
 BENCHMARK(BM_Scene3dFrame)->Unit(benchmark::kMillisecond);
+
+// A plain move of the pointer over the 3-D view: the ground under it found on the hill's grid
+// and told to the host, no frame drawn. The pointer crosses the view from its top (the sky) to
+// its bottom edge (the ground nearest the camera), one pixel row a move.
+void BM_PointerOverThe3dView(benchmark::State& state)
+{
+    Hill3dView v;
+    if (!v.ready) {
+        state.SkipWithError("no device");
+        return;
+    }
+    publishHillGrid();
+    testing::placeRestingCamera();
+    view.viewMode = ViewMode::View3d;
+    // The mouse's messages come on the user-interface thread, whose events go straight out.
+    win::SetUiThread();
+    const int width = dx.screenRect.width(), height = dx.screenRect.height();
+    int row = 0;
+    for (auto _ : state) {
+        handleMouseMove(width / 3, row);
+        row = (row + 1) % height;
+    }
+    view.viewMode = ViewMode::Map2d;
+}
+BENCHMARK(BM_PointerOverThe3dView)->Unit(benchmark::kMicrosecond);
 
 // The relief pass of a 1920 x 1080 view at 1 m per pixel, detail 2 (25,000 vertices): the mesh
 // built from elevation samples, the top-down camera and the render into the relief texture.
