@@ -24,6 +24,8 @@ namespace {
 
 constexpr int32_t kToolbarFrameHeight = 510;
 constexpr int32_t kInfoBarWidth = 4995;
+// What parts the info bar's texts where their places leave them no room of their own.
+constexpr const char* kTextGap = " ";
 constexpr int32_t kTileComboWidth = 1695;
 constexpr int32_t kDriveListWidth = 2175;
 constexpr int32_t kFileViewWidth = 2415;
@@ -453,11 +455,20 @@ void frmMainForm::picInfo_Paint()
 {
     // On a narrow window the bar is narrower than its texts' places were set for.
     const float px = static_cast<float>(twipsPerPixelX) * kInfoBarWidth / std::max(picInfo.Width(), 1.0f);
+    // The places come closer together on a narrowed bar while the texts keep their width: each
+    // text starts no earlier than a space after the one before it.
+    float firstFree = 0;
     auto draw = [&](const std::string& text, int32_t x) {
-        picInfo.CurrentX(std::round(x / px));
+        if (text.empty())
+            return;
+        const float left = std::max(std::round(x / px), firstFree);
+        picInfo.CurrentX(left);
         picInfo.CurrentY(std::round(75 / px));
         picInfo.Print(text);
+        firstFree = left + picInfo.TextWidth(text + kTextGap);
     };
+    if (CoordinateType == 0)
+        draw(infoZoneText, infoZoneX);
     draw(infoCoordText1, infoCoordX1);
     draw(infoCoordText2, infoCoordX2);
     // The scale keeps its whole text on a narrowed bar: it moves left of its place where the
@@ -468,8 +479,6 @@ void frmMainForm::picInfo_Paint()
     picInfo.CurrentX(scaleLeft);
     picInfo.CurrentY(std::round(75 / px));
     picInfo.Print(infoScaleText);
-    if (CoordinateType == 0)
-        draw(infoZoneText, infoZoneX);
     const float h = picInfo.ScaleHeight();
     for (float x : {0.0f, scaleLeft - 7, end}) {
         picInfo.Line(x, 0, x, h, 0x808080);
