@@ -71,6 +71,17 @@ void scale3dCameraDistance(double factor)
     update3dCamera();
 }
 
+std::string groundElevationText(float elevation)
+{
+    return elevation == kModelNoData ? std::string("Elevation: NO DATA")
+                                     : port::cformat("Elevation: %.2f feet", elevation / 0.3048);
+}
+
+float groundElevation(double easting, double northing, int zone)
+{
+    return GetElevation(easting, northing, static_cast<uint8_t>(zone), settings3d.interpolation, -1);
+}
+
 bool pick3dPoint(int a, int b)
 {
     bool clamped = false;
@@ -97,7 +108,7 @@ bool pick3dPoint(int a, int b)
         camera3d.targetX = x;
         camera3d.targetY = y;
 
-        const float e = GetElevation(x, y, static_cast<uint8_t>(view.UTMzone), settings3d.interpolation, -1);
+        const float e = groundElevation(x, y, view.UTMzone);
         camera3d.targetZ = e == kModelNoData ? cameraBelowModel() : e;
 
         TrackPoint p{};
@@ -107,8 +118,7 @@ bool pick3dPoint(int a, int b)
         UTMToLatLong(kWgs84Ellipsoid, y, x, view.UTMzone, p.lat, p.lon);
         const TrackPoint shown = wgs84todisplay(p);
         raise(EventId::mouseMoved, shown.easting, shown.northing, static_cast<int16_t>(view.UTMzone));
-        raise(EventId::updateStatusBar,
-            e == kModelNoData ? std::string("Elevation: NO DATA") : port::cformat("Elevation: %.2f feet", e / 0.3048));
+        raise(EventId::updateStatusBar, groundElevationText(e));
 
         camera3d.elevationAngle = keptAngle;
         settings3d.verticalExag = keptExaggeration;

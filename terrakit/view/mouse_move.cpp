@@ -17,6 +17,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/unit_texts.h"
+#include "terrakit/terrain/model_grid.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/view/frame_passes.h"
@@ -287,14 +288,20 @@ void reportMapPoint(TrackPoint p)
     raise(EventId::mouseMoved, shown.easting, shown.northing, static_cast<int16_t>(shown.zone));
 }
 
-// Over the sky of the 3-D view there is no map point: the host is told so (not a number), and
-// does not go on showing the last one.
+// The ground under the pointer in the 3-D view and its elevation, as the target's are told while
+// the right button drags it. Over the sky there is no map point: the host is told so (not a
+// number), and neither the position nor the elevation of the ground last under the pointer stays.
 void reportGroundPosition(int x, int y)
 {
-    if (const std::optional<TrackPoint> ground = groundUnderPixel(x, y))
-        reportMapPoint(*ground);
-    else
+    const std::optional<TrackPoint> ground = groundUnderPixel(x, y);
+    if (!ground) {
         raise(EventId::mouseMoved, kNoPosition, kNoPosition, static_cast<int16_t>(view.UTMzone));
+        raise(EventId::updateStatusBar, groundElevationText(kModelNoData));
+        return;
+    }
+    reportMapPoint(*ground);
+    raise(EventId::updateStatusBar,
+        groundElevationText(groundElevation(ground->easting, ground->northing, ground->zone)));
 }
 
 void reportPosition(int x, int y)

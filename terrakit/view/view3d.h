@@ -6,6 +6,7 @@
 // reaches the UI only by posting its redraw message.
 #include <atomic>
 #include <functional>
+#include <string>
 
 #include "platform/gfx/surface.h"
 
@@ -45,6 +46,11 @@ void rotate3dCamera(int dx, int dy);
 // Moves the camera target across the terrain by pointer movement; true when it hit the edge
 // of the model (the caller then rebuilds the scene around it).
 bool pick3dPoint(int a, int b);
+// The status line's text for the elevation of a ground point of the 3-D view, in metres
+// (kModelNoData where the model has none).
+std::string groundElevationText(float elevation);
+// The elevation of the ground point at (easting, northing) in the zone, as the 3-D view takes it.
+float groundElevation(double easting, double northing, int zone);
 // One wheel notch of the 3-D view: the distance times factor, the camera recomputed.
 void scale3dCameraDistance(double factor);
 

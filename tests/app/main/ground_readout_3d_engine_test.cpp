@@ -1,7 +1,8 @@
 // The info bar's coordinate in the 3-D view on the real engine: the ground under the pointer as it
-// moves, the camera target while the right button drags it, and nothing over the sky. The model
-// stands on a hill of a real elevation model file (tests/app/windows/fixtures/hill-boulder.dem)
-// under the Boulder loop; the user's settings show coordinates as UTM.
+// moves (its elevation on the status line), the camera target while the right button drags it,
+// and nothing over the sky. The model stands on a hill of a real elevation model file
+// (tests/app/windows/fixtures/hill-boulder.dem) under the Boulder loop; the user's settings show
+// coordinates as UTM.
 #include <QImage>
 #include <QTest>
 #include <QWindow>
@@ -126,7 +127,14 @@ TEST_F(GroundReadoutIn3d, ThePointerReadsTheGroundUnderItAndNothingOverTheSky)
     // Lower on the screen lies ground nearer the camera, which stands south of its target.
     const QPoint nearer(map_->width() / 2, map_->height() * 7 / 8);
     const std::optional<Reading> nearGround = readingAt(*form, nearer);
+    const std::string nearElevation = form->StatusBar1.SimpleText();
     const std::optional<Reading> target = readingAt(*form, centre());
+    const std::string targetElevation = form->StatusBar1.SimpleText();
+    // The status line tells the elevation of the ground under the pointer, as it does of the
+    // target while the right button drags it; the ground nearer the camera lies lower on the hill.
+    for (const std::string& told : {nearElevation, targetElevation})
+        EXPECT_TRUE(told.rfind("Elevation: ", 0) == 0 && told.find(" feet") != std::string::npos) << told;
+    EXPECT_NE(nearElevation, targetElevation);
     keepPicture(*form, "ground_readout_3d_centre");
     ASSERT_TRUE(nearGround && target);
     EXPECT_NEAR(target->easting, middle->easting, cell) << "the camera's target under the middle pixel";
@@ -136,6 +144,7 @@ TEST_F(GroundReadoutIn3d, ThePointerReadsTheGroundUnderItAndNothingOverTheSky)
     // The top rows of the view showed the sky (switchTo3d), and no move has drawn a frame since.
     EXPECT_FALSE(readingAt(*form, {map_->width() / 2, 1})) << "over the sky no coordinate is shown";
     EXPECT_TRUE(form->infoZoneText.empty()) << form->infoZoneText;
+    EXPECT_EQ(form->StatusBar1.SimpleText(), "Elevation: NO DATA") << "no ground, no elevation of it";
     keepPicture(*form, "ground_readout_3d_sky");
 
     // One notch of the wheel moves the camera: the still pointer stands over other ground.

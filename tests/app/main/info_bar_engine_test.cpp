@@ -41,8 +41,8 @@ TEST_F(InfoBarTexts, EachCoordinateTextIsClearOfTheOneBeforeItAtTheDefaultSize)
     for (const Row& row : {Row{"UTM", "0"}, Row{"latitude and longitude", "1"}}) {
         SCOPED_TRACE(row.what);
         ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
-        testing_support::writeFile(
-            iniPath, testing_support::readFile(iniPath) + "[Settings]\r\nCoordinateType=" + row.coordinateType + "\r\n");
+        testing_support::writeFile(iniPath,
+            testing_support::readFile(iniPath) + "[Settings]\r\nCoordinateType=" + row.coordinateType + "\r\n");
         frmMainForm* form = start();
         ASSERT_TRUE(form->IsLoaded());
         apptest::showWithBoulderLoop(form);

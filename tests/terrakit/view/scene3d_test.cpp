@@ -384,8 +384,9 @@ TEST_F(Scene3dTest, ThePointerFindsTheGroundTheFrameShowsThereAndNoneOverTheSky)
     EXPECT_NEAR(middle->northing, camera3d.targetY, publishedModelGrid().cellHeight);
 }
 
-// A plain move over the 3-D view tells the host the ground under the pointer without drawing a
-// frame; over the sky it tells of no position, so the last one is not shown on.
+// A plain move over the 3-D view tells the host the ground under the pointer and its elevation
+// without drawing a frame; over the sky it tells of no position and no elevation, so the last ones
+// are not shown on.
 TEST_F(Scene3dTest, APlainMoveReportsTheGroundWithoutAFrameAndNoPositionOverTheSky)
 {
     publishHillModel(2000);
@@ -399,12 +400,19 @@ TEST_F(Scene3dTest, APlainMoveReportsTheGroundWithoutAFrameAndNoPositionOverTheS
     events.events.clear();
     handleMouseMove(w / 2, h * 3 / 4);
     handleMouseMove(w / 2, 2);
-    ASSERT_EQ(events.ids(), (std::vector<EventId>{EventId::mouseMoved, EventId::mouseMoved}));
-    const TrackPoint expected = wgs84todisplay(*groundUnderPixel(w / 2, h * 3 / 4));
+    ASSERT_EQ(events.ids(),
+        (std::vector<EventId>{
+            EventId::mouseMoved, EventId::updateStatusBar, EventId::mouseMoved, EventId::updateStatusBar}));
+    const TrackPoint ground = *groundUnderPixel(w / 2, h * 3 / 4);
+    const TrackPoint expected = wgs84todisplay(ground);
     EXPECT_DOUBLE_EQ(std::get<double>(events.events[0].args[0]), expected.easting);
     EXPECT_DOUBLE_EQ(std::get<double>(events.events[0].args[1]), expected.northing);
-    EXPECT_TRUE(std::isnan(std::get<double>(events.events[1].args[0]))) << "over the sky";
-    EXPECT_TRUE(std::isnan(std::get<double>(events.events[1].args[1]))) << "over the sky";
+    EXPECT_EQ(std::get<std::string>(events.events[1].args[0]),
+        groundElevationText(groundElevation(ground.easting, ground.northing, ground.zone)));
+    EXPECT_NE(std::get<std::string>(events.events[1].args[0]), "Elevation: NO DATA") << "the hill has one there";
+    EXPECT_TRUE(std::isnan(std::get<double>(events.events[2].args[0]))) << "over the sky";
+    EXPECT_TRUE(std::isnan(std::get<double>(events.events[2].args[1]))) << "over the sky";
+    EXPECT_EQ(std::get<std::string>(events.events[3].args[0]), "Elevation: NO DATA") << "over the sky";
     EXPECT_EQ(paintState.framesPresented, presented);
     EXPECT_EQ(sink.frame, frame);
 }
