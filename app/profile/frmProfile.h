@@ -85,8 +85,9 @@ public:
     // Milliseconds of a steady clock; tests put their own clock here.
     std::function<int64_t()> tickCount;
 
-    // Pictures of the chart drawn since the window was made.
+    // Pictures of the chart, and of the overview strip, drawn since the window was made.
     int32_t ChartDrawings = 0;
+    int32_t StripDrawings = 0;
 
     void findMinMaxProfile();
     void ShowProfile();

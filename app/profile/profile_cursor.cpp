@@ -70,15 +70,22 @@ const std::vector<int>& stripTops(int MW, int MH)
     return kept.tops;
 }
 
-// The strip's columns in grey.
+// The strip's columns in grey, row by row through the image's own memory (asking the image for
+// each pixel's row checks its sharing every time).
 void drawStripColumns(QImage& image, int MW, int MH)
 {
     image.fill(PixelOf(kProfileBackColor));
     const uint32_t grey = PixelOf(kStripColumnColor);
     const std::vector<int>& tops = stripTops(MW, MH);
-    for (int c = 1; c <= static_cast<int>(tops.size()) && c < image.width(); ++c)
-        for (int row = std::min(MH, image.height()) - 1; row >= tops[static_cast<size_t>(c) - 1]; --row)
-            reinterpret_cast<uint32_t*>(image.scanLine(row))[c] = grey;
+    const int columns = std::min(static_cast<int>(tops.size()) + 1, image.width());
+    uchar* const bits = image.bits();
+    const qsizetype rowBytes = image.bytesPerLine();
+    for (int row = 0; row < std::min(MH, image.height()); ++row) {
+        auto* line = reinterpret_cast<uint32_t*>(bits + row * rowBytes);
+        for (int c = 1; c < columns; ++c)
+            if (row >= tops[static_cast<size_t>(c) - 1])
+                line[c] = grey;
+    }
 }
 
 } // namespace
@@ -89,7 +96,9 @@ void frmProfileForm::ShowMasterProfile()
         stripWanted_ = true;
         return;
     }
-    if (ProfilePointCount == 0)
+    // Until the samples asked for have come, those held are the last profile's (or only the first
+    // of the new one's): the strip is drawn when they are all in.
+    if (ProfilePointCount == 0 || !ProfileReady)
         return;
     const double T = ProfilePoints[static_cast<size_t>(ProfilePointCount) - 1].Dist;
     ProfileTotalDistance = T;
@@ -106,6 +115,7 @@ void frmProfileForm::ShowMasterProfile()
     const int MH = std::max(1, RoundPixel(picMasterProfile.ScaleHeight()));
     QImage image(MW, MH, QImage::Format_RGB32);
     drawStripColumns(image, MW, MH);
+    ++StripDrawings;
     picMasterProfile.DrawMode(forms::vbCopyPen);
     picMasterProfile.Picture(image);
     picMasterProfile.DrawMode(forms::vbXorPen);

@@ -80,22 +80,35 @@ namespace {
 // recorded nothing of (a tunnel, a lost fix), not a change of pace.
 constexpr double kLongStepFactor = 8;
 
-// The longest of up to w steps on either side of step s; 0 where it has none or they are all 0.
-double spacingAround(const std::vector<double>& steps, size_t s, size_t w)
+// The longest of up to w steps on either side of step s of stepCount, their lengths given by
+// stepAt; 0 where it has none or they are all 0.
+template <typename StepAt>
+double spacingAround(const StepAt& stepAt, size_t stepCount, size_t s, size_t w)
 {
     double longest = 0;
     const size_t from = s >= w ? s - w : 0;
-    const size_t to = std::min(steps.size() - 1, s + w);
+    const size_t to = std::min(stepCount - 1, s + w);
     for (size_t i = from; i <= to; ++i)
         if (i != s)
-            longest = std::max(longest, steps[i]);
+            longest = std::max(longest, stepAt(i));
     return longest;
+}
+
+template <typename StepAt>
+bool isLongStep(const StepAt& stepAt, size_t stepCount, size_t s, size_t w)
+{
+    const double spacing = spacingAround(stepAt, stepCount, s, w);
+    return spacing > 0 && stepAt(s) > kLongStepFactor * spacing;
+}
+
+double spacingAround(const std::vector<double>& steps, size_t s, size_t w)
+{
+    return spacingAround([&](size_t i) { return steps[i]; }, steps.size(), s, w);
 }
 
 bool isLongStep(const std::vector<double>& steps, size_t s, size_t w)
 {
-    const double spacing = spacingAround(steps, s, w);
-    return spacing > 0 && steps[s] > kLongStepFactor * spacing;
+    return isLongStep([&](size_t i) { return steps[i]; }, steps.size(), s, w);
 }
 
 // The values a running mean of half-width w takes along a walk: the points' own, and across each
@@ -190,6 +203,77 @@ SmoothedElevations smoothedAcrossGaps(
         out.values[held[m]] = sum / static_cast<double>(to - from + 1);
     }
     return out;
+}
+
+StreamedSmoothing::StreamedSmoothing(const std::vector<TrackPoint>& points, int halfWidth)
+    : points_(points), w_(static_cast<size_t>(std::max(halfWidth, 0)))
+{
+    // A point's value looks at the steps from 2w before it to 2w after it.
+    size_t kept = 1;
+    while (kept < 4 * w_ + 2)
+        kept *= 2;
+    mask_ = kept - 1;
+    lengths_.assign(kept, 0);
+    longSteps_.assign(kept, 0);
+}
+
+void StreamedSmoothing::measureThrough(size_t s)
+{
+    for (; measured_ <= s; ++measured_)
+        lengths_[measured_ & mask_] = pointDistance(points_[measured_], points_[measured_ + 1]);
+}
+
+void StreamedSmoothing::decideThrough(size_t s)
+{
+    const size_t steps = points_.size() - 1;
+    for (; decided_ <= s; ++decided_) {
+        const bool isLong = isLongStep([this](size_t i) { return stepLength(i); }, steps, decided_, w_);
+        longSteps_[decided_ & mask_] = isLong ? 1 : 0;
+        if (isLong)
+            lastLongStep_ = decided_;
+    }
+}
+
+void StreamedSmoothing::lineAcross(size_t s)
+{
+    const double spacing = spacingAround([this](size_t i) { return stepLength(i); }, points_.size() - 1, s, w_);
+    across_.clear();
+    addLineAcross(across_, points_[s].ele, points_[s + 1].ele, stepLength(s), spacing, w_);
+}
+
+double StreamedSmoothing::acrossLongSteps(size_t k)
+{
+    const size_t last = points_.size() - 1;
+    // The values before k's own, nearest first: across each step the line's points, then the
+    // point it starts from; after it, in order, the line's points and the point the step ends at.
+    before_.clear();
+    for (size_t s = k; s > 0 && before_.size() < w_; --s) {
+        if (longStep(s - 1)) {
+            lineAcross(s - 1);
+            for (auto v = across_.rbegin(); v != across_.rend() && before_.size() < w_; ++v)
+                before_.push_back(*v);
+        }
+        if (before_.size() < w_)
+            before_.push_back(points_[s - 1].ele);
+    }
+    after_.clear();
+    for (size_t s = k; s < last && after_.size() < w_; ++s) {
+        if (longStep(s)) {
+            lineAcross(s);
+            for (auto v = across_.begin(); v != across_.end() && after_.size() < w_; ++v)
+                after_.push_back(*v);
+        }
+        if (after_.size() < w_)
+            after_.push_back(points_[s + 1].ele);
+    }
+    // Summed in track order, as smoothedAcrossGaps sums its window.
+    double sum = 0;
+    for (auto v = before_.rbegin(); v != before_.rend(); ++v)
+        sum += *v;
+    sum += points_[k].ele;
+    for (double v : after_)
+        sum += v;
+    return sum / static_cast<double>(before_.size() + 1 + after_.size());
 }
 
 std::vector<size_t> pointsNotDeleted(const std::vector<TrackPoint>& points)

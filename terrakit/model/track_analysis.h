@@ -1,6 +1,8 @@
 #pragma once
 // The moving test and the elevation smoothing that statistics, the renderer and the analysis
 // tools share.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +63,56 @@ SmoothedElevations smoothedAcrossGaps(
 // Whether successive points hold a step that smoothedAcrossGaps carries a window across: a track
 // without one may be smoothed by windowMeanElevation alone.
 bool holdsLongStep(const std::vector<TrackPoint>& points, int halfWidth);
+
+// The values smoothedAcrossGaps gives a track whose every point holds a measured elevation
+// (everyPointMeasured), worked out point by point from the steps around each, long steps
+// included, in place of arrays as long as the track: for a walk along a long track. Each step's
+// length (pointDistance) is measured once and kept while the walk is near it, so a walk that also
+// adds up the distance takes it from here.
+class StreamedSmoothing {
+public:
+    // points must outlive this and hold at least one point.
+    StreamedSmoothing(const std::vector<TrackPoint>& points, int halfWidth);
+    // The smoothed elevation of point k; k never goes back along the track.
+    double at(size_t k)
+    {
+        const size_t firstStep = k >= w_ ? k - w_ : 0;
+        const size_t endStep = std::min(k + w_, points_.size() - 1);
+        if (endStep > decided_)
+            decideThrough(endStep - 1);
+        // The long steps are decided in order: one inside k's window is the last one found.
+        if (lastLongStep_ == kNoStep || lastLongStep_ < firstStep)
+            return windowMeanElevation(points_, k, static_cast<int>(w_));
+        return acrossLongSteps(k);
+    }
+    // The length of the step from point s to point s + 1 (metres), for s from two half-widths
+    // before the last point asked of at() on.
+    double stepLength(size_t s)
+    {
+        if (s >= measured_)
+            measureThrough(s);
+        return lengths_[s & mask_];
+    }
+
+private:
+    static constexpr size_t kNoStep = static_cast<size_t>(-1);
+    void measureThrough(size_t s);
+    void decideThrough(size_t s);
+    bool longStep(size_t s) const { return longSteps_[s & mask_] != 0; }
+    double acrossLongSteps(size_t k);
+    // Fills across_ with the values a window takes across long step s.
+    void lineAcross(size_t s);
+
+    const std::vector<TrackPoint>& points_;
+    size_t w_;
+    // The steps kept: the last mask_ + 1 measured, and whether each is long.
+    size_t mask_ = 0;
+    std::vector<double> lengths_;
+    std::vector<uint8_t> longSteps_;
+    size_t measured_ = 0, decided_ = 0;
+    size_t lastLongStep_ = kNoStep;
+    std::vector<double> across_, before_, after_;
+};
 
 // Fills out with a copy of list whose measured elevations are smoothed as above, over the points
 // that are not deleted; points without an elevation keep none. 0. -1, with out untouched, when

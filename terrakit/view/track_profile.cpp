@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,32 +80,44 @@ private:
     bool patchable_ = false;
 };
 
-// The elevations are smoothed as they are sent: a copy of the track's points to smooth would cost
-// more than the whole stream for a long track. Only a track with points that hold no elevation,
-// or with a stretch recorded as one long step, is smoothed aside, its gaps bridged as the figures
-// bridge them (smoothedAcrossGaps): a point
-// inside a gap is sent on the line the chart draws there, and one before the first or after the
-// last measured point without an elevation.
+// The elevations are smoothed as they are sent: a copy of the track's points to smooth, or arrays
+// as long as the track, would cost more than the whole stream for a long track. A track whose
+// points all hold an elevation is smoothed point by point from the steps around each
+// (StreamedSmoothing, which also measures each step once for the distance); one with points that
+// hold none is smoothed aside, its gaps bridged as the figures bridge them (smoothedAcrossGaps): a
+// point inside a gap is sent on the line the chart draws there, and one before the first or after
+// the last measured point without an elevation.
 class ShownElevations {
 public:
-    explicit ShownElevations(const PointList& list)
-        : list_(list),
-          plain_(!list.hasEle || (everyPointMeasured(list) && !holdsLongStep(list.points, kProfileSmoothingHalfWidth)))
+    explicit ShownElevations(const PointList& list) : list_(list)
     {
-        if (!plain_)
+        if (!list.hasEle)
+            return;
+        if (everyPointMeasured(list))
+            streamed_.emplace(list.points, kProfileSmoothingHalfWidth);
+        else
             smoothed_ = smoothedAcrossGaps(list.points, pointsNotDeleted(list.points), kProfileSmoothingHalfWidth);
     }
 
-    double at(size_t i) const
+    // Point i's elevation, for i in order along the track.
+    double at(size_t i)
     {
-        if (!plain_)
-            return smoothed_.known[i] ? smoothed_.values[i] : kNoElevation;
-        return list_.hasEle ? windowMeanElevation(list_.points, i, kProfileSmoothingHalfWidth) : list_.points[i].ele;
+        if (streamed_)
+            return streamed_->at(i);
+        if (!list_.hasEle)
+            return list_.points[i].ele;
+        return smoothed_.known[i] ? smoothed_.values[i] : kNoElevation;
+    }
+
+    // The length of the step from point i - 1 to point i.
+    double stepTo(size_t i)
+    {
+        return streamed_ ? streamed_->stepLength(i - 1) : pointDistance(list_.points[i - 1], list_.points[i]);
     }
 
 private:
     const PointList& list_;
-    bool plain_;
+    std::optional<StreamedSmoothing> streamed_;
     SmoothedElevations smoothed_;
 };
 
@@ -116,7 +129,7 @@ void fireSamples(const PointList& list, const std::string& title)
         return;
     }
     const TrackPoint& first = points.front();
-    const ShownElevations shown(list);
+    ShownElevations shown(list);
     raise(EventId::ReturnProfile, -list.count(), shown.at(0), 0.0, list.hasTime ? lowTime(first.time) : int32_t(0),
         title, int16_t(first.hr), int16_t(first.cad), float(first.power), first.temp);
     // One sample's arguments, refilled in place for each point: the stream allocates nothing a
@@ -128,7 +141,7 @@ void fireSamples(const PointList& list, const std::string& title)
     for (size_t i = 0; i < points.size(); ++i) {
         const TrackPoint& p = points[i];
         if (i > 0)
-            distance += pointDistance(points[i - 1], p);
+            distance += shown.stepTo(i);
         sample[0] = int32_t(i);
         sample[1] = shown.at(i);
         sample[2] = distance;

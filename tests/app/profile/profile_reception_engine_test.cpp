@@ -186,15 +186,18 @@ TEST_F(ProfileReception, AnEventFiredInsideAHandlerLeavesTheHandlersTextsAsTheyC
 }
 
 // The window closed and the profile asked for again: the window loaded for it draws the chart
-// once, of the new samples, not first the last profile unseen. Asked for a file that is not
-// loaded, no samples come and the profile shown stays drawable.
+// and the overview strip once, of the new samples, not first the last profile unseen (the strip
+// then at each size the window passes through as it loads). Asked for a file that is not loaded,
+// no samples come and the profile shown stays drawable.
 TEST_F(ProfileReception, AProfileAskedForAgainDrawsOnlyItsOwnChart)
 {
     ASSERT_NO_FATAL_FAILURE(startOnTheEngine());
     ASSERT_NO_FATAL_FAILURE(openProfileOf(kValleyRide));
+    EXPECT_EQ(mapwright::frmProfile->StripDrawings, 1);
     forms::Unload(*mapwright::frmProfile);
     ASSERT_NO_FATAL_FAILURE(openProfileOf(kValleyRide));
     EXPECT_EQ(mapwright::frmProfile->ChartDrawings, 1);
+    EXPECT_EQ(mapwright::frmProfile->StripDrawings, 1);
 
     mapwright::ShowTrackProfile(dir.file("not-loaded.gpx"), 0, -1);
     EXPECT_TRUE(mapwright::ProfileReady);

@@ -1,8 +1,12 @@
 #include "terrakit/model/track_analysis.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/model/geodesy.h"
 
 using namespace terrakit;
 
@@ -135,3 +139,56 @@ TEST(TrackAnalysis, SmoothingCarriesARampAcrossAStretchRecordedAsOneStep)
 }
 
 } // namespace
+
+// The profile's walk smooths a track whose points all hold an elevation point by point: the same
+// values, to the last bit, as the whole track's arrays, for long steps anywhere (the first, the
+// last, side by side, a few steps apart, one only a little longer than a window's reach) and for
+// none; and each step measured as pointDistance measures it.
+TEST(TrackAnalysis, StreamedSmoothingGivesTheValuesOfTheWholeTrack)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> steps; // metres between successive points
+    };
+    const std::vector<double> even(30, 10.0);
+    auto withLong = [&](std::initializer_list<std::pair<size_t, double>> longOnes) {
+        std::vector<double> steps = even;
+        for (const auto& [at, length] : longOnes)
+            steps[at] = length;
+        return steps;
+    };
+    std::vector<double> paced;
+    for (int i = 0; i < 30; ++i)
+        paced.push_back(i < 15 ? 5 : 30);
+    const std::vector<Case> cases = {
+        {"one point", {}},
+        {"two points", {10}},
+        {"no long step", paced},
+        {"the first step long", withLong({{0, 400}})},
+        {"the last step long", withLong({{29, 400}})},
+        {"two long steps side by side, neither long beside the other", withLong({{10, 300}, {11, 500}})},
+        {"long steps three apart", withLong({{8, 250}, {11, 420}})},
+        {"a step nine times the others", withLong({{14, 90}})},
+        {"a step ten and a half times the others", withLong({{5, 105}, {20, 1000}})},
+        {"two points, one long step after a short one", {1, 100}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TrackPoint> points;
+        double x = 0;
+        for (size_t i = 0; i <= c.steps.size(); ++i) {
+            points.push_back(point(x, static_cast<int64_t>(i), 0, 300 + 40 * std::sin(0.7 * static_cast<double>(i))));
+            if (i < c.steps.size())
+                x += c.steps[i];
+        }
+        for (int halfWidth : {0, 1, 2, 5}) {
+            SCOPED_TRACE(std::string(c.name) + ", half-width " + std::to_string(halfWidth));
+            const SmoothedElevations whole = smoothedAcrossGaps(points, pointsNotDeleted(points), halfWidth);
+            StreamedSmoothing streamed(points, halfWidth);
+            for (size_t k = 0; k < points.size(); ++k) {
+                EXPECT_EQ(streamed.at(k), whole.values[k]) << "point " << k;
+                if (k > 0)
+                    EXPECT_EQ(streamed.stepLength(k - 1), pointDistance(points[k - 1], points[k])) << "step " << k - 1;
+            }
+        }
+    }
+}
