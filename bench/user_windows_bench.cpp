@@ -13,7 +13,7 @@
 //   BM_SortPointColumn: a click on the Elevation, then the Time header of the filled list
 //     (goal: 1 s a click).
 //   BM_OpenProfile: the track menu's "Profile (plus Playback)" until the window shows its drawn
-//     chart (goal: 0.3 s).
+//     chart (goal: 0.3 s), once the start's status message on the map has faded.
 //   BM_ProfileCursorMove/7, /-7: the mouse moved one step of 7 pixels across the chart, to the
 //     right or to the left: the cross, its statistics and the map's marker redrawn (goal: 16 ms).
 // Run it pinned (taskset -c N,M) beside what it is compared with. MW_BENCH_SHOTS=<folder> saves a
@@ -43,6 +43,7 @@
 
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/marker_frame.h"
+#include "terrakit/view/master.h"
 
 #include "app/main/frmMain.h"
 #include "app/profile/frmProfile.h"
@@ -431,10 +432,24 @@ void showProfile()
     mapwright::frmProfile->picProfile.Refresh();
 }
 
+// Lets the map's status message of the start ("Internet map downloading disabled.") fade out: the
+// main window's redraw poll draws the whole map again for each step of the fade, which would
+// otherwise land in whatever is timed next, as it never does for a user who opens a window some
+// seconds after the file.
+void waitForTheStartsStatusToFade()
+{
+    constexpr qint64 kLongestFadeMs = 10000;
+    QElapsedTimer waited;
+    waited.start();
+    while (!terrakit::paintInputs.statusText.empty() && waited.elapsed() < kLongestFadeMs)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void BM_OpenProfile(benchmark::State& state)
 {
     if (!startedWithFile(state))
         return;
+    waitForTheStartsStatusToFade();
     for (auto _ : state) {
         showProfile();
         state.PauseTiming();

@@ -322,9 +322,12 @@ void frmProfileForm::TypeCombo_Click()
     ShowProfile();
 }
 
-void frmProfileForm::findMinMaxProfile()
+void frmProfileForm::findMinMaxProfile(const ProfileRangeScan* taken)
 {
-    ScanProfileRanges(*this);
+    if (taken && taken->complete())
+        taken->apply(*this);
+    else
+        ScanProfileRanges(*this);
     XCombo.Enabled(timevalid);
     YCombo.Enabled(elevvalid || timevalid);
     if (!timevalid) {

@@ -15,6 +15,8 @@
 
 namespace mapwright {
 
+class ProfileRangeScan;
+
 class frmProfileForm : public forms::Form, public ProfileValidity {
 public:
     frmProfileForm();
@@ -89,7 +91,9 @@ public:
     int32_t ChartDrawings = 0;
     int32_t StripDrawings = 0;
 
-    void findMinMaxProfile();
+    // The profile's ranges from a scan the samples' reception made (when it took in every point),
+    // else from a scan of the samples now.
+    void findMinMaxProfile(const ProfileRangeScan* taken = nullptr);
     void ShowProfile();
     void ShowMasterProfile();
     // Toggles the cursor cross at an x value and fills the statistics; the fractional point index.

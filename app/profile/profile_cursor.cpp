@@ -181,7 +181,7 @@ void frmProfileForm::writeStatistics(int32_t k, int px)
     movelabel.Caption(hasTime ? FormatDuration(p.MovingTimeSoFar) : kNoTimeData);
     stoplabel.Caption(
         hasTime ? FormatDuration(static_cast<double>(p.Time - first.Time) - p.MovingTimeSoFar) : kNoTimeData);
-    timelabel.Text(hasTime ? p.TimeText.str() : kNoTimeData);
+    timelabel.Text(hasTime ? ProfileTimeText(static_cast<size_t>(k)) : kNoTimeData);
     speedlabel.Caption(hasTime ? FormatSpeed(speed, UsePace) : kNoTimeData);
     pacelabel.Caption(hasTime ? FormatSpeed(speed, true) : kNoTimeData);
     std::string elapsed = kNoTimeData;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "app/profile/profile_state.h"
@@ -13,8 +14,6 @@
 namespace mapwright {
 namespace {
 
-constexpr double kRangeStartHigh = 10000000;
-constexpr double kNoHeartRate = 255;
 // A flat profile still needs a grade range to divide by.
 constexpr double kFlatGradeSpan = 0.0001;
 
@@ -113,59 +112,94 @@ double computeSpeed(int32_t cur)
     return kSecondsPerHour * (p.Dist - q.Dist) / static_cast<double>(p.Time - q.Time);
 }
 
-double computeGrade(int32_t cur)
+namespace {
+
+// The grade of the step from point i - 1 to point i; none where the step has no length or either
+// end no elevation (a point without one gives no grade to the steps on either side of it).
+std::optional<double> stepGrade(int32_t i)
+{
+    if (i < 1 || i > ProfilePointCount - 1 || !pointStored(i))
+        return std::nullopt;
+    const double d = point(i).Dist - point(i - 1).Dist;
+    if (!(d > 0) || !MeasuredElevation(point(i).Ele) || !MeasuredElevation(point(i - 1).Ele))
+        return std::nullopt;
+    return (point(i).Ele - point(i - 1).Ele) / d;
+}
+
+// The grade at a point from the grades of the steps before it, to it and after it, in that order.
+double gradeOfSteps(const std::optional<double> (&steps)[3])
 {
     double sum = 0;
     int n = 0;
-    for (int32_t i = cur - 1; i <= cur + 1; ++i) {
-        if (i < 1 || i > ProfilePointCount - 1 || !pointStored(i))
-            continue;
-        const double d = point(i).Dist - point(i - 1).Dist;
-        // A point without an elevation gives no grade to the steps on either side of it.
-        if (!(d > 0) || !MeasuredElevation(point(i).Ele) || !MeasuredElevation(point(i - 1).Ele))
+    for (const std::optional<double>& g : steps) {
+        if (!g)
             continue;
         ++n;
-        const double g = (point(i).Ele - point(i - 1).Ele) / d;
-        if (g > -1 && g < 1)
-            sum += g;
+        if (*g > -1 && *g < 1)
+            sum += *g;
     }
     return n > 0 ? sum / n : 0;
 }
 
-void ScanProfileRanges(ProfileValidity& valid)
+} // namespace
+
+double computeGrade(int32_t cur) { return gradeOfSteps({stepGrade(cur - 1), stepGrade(cur), stepGrade(cur + 1)}); }
+
+void ProfileRangeScan::add(int32_t i)
 {
-    RangeHRMax = 0;
-    RangeHRMin = kNoHeartRate;
-    double gradeMin = kRangeStartHigh, gradeMax = -kRangeStartHigh;
-    double speedMin = kRangeStartHigh, speedMax = 0;
-    valid.timevalid = false;
-    for (int32_t i = 1; i < ProfilePointCount; ++i) {
-        const ProfilePoint& p = point(i);
-        if (p.Time > 0)
-            valid.timevalid = true;
-        if (p.HeartRate != kNoHeartRate && p.HeartRate > RangeHRMax)
-            RangeHRMax = p.HeartRate;
-        if (p.HeartRate != 0 && p.HeartRate < RangeHRMin)
-            RangeHRMin = p.HeartRate;
-        const double s = computeSpeed(i);
-        const double g = computeGrade(i);
-        if (g < gradeMin)
-            gradeMin = g;
-        if (g > gradeMax)
-            gradeMax = g;
-        if (s < speedMin)
-            speedMin = s;
-        if (s > speedMax && (SpeedLimit < 0 || s < SpeedLimit * 1000))
-            speedMax = s;
+    if (i != next_) {
+        inOrder_ = false;
+        return;
     }
-    ProfileGradeMin = gradeMin;
-    ProfileGradeMax = gradeMax == gradeMin ? gradeMin + kFlatGradeSpan : gradeMax;
-    ProfileSpeedMin = speedMin;
-    ProfileSpeedMax = speedMax;
+    ++next_;
+    if (i == 1) {
+        grades_[0] = stepGrade(0);
+        grades_[1] = stepGrade(1);
+    } else {
+        grades_[0] = grades_[1];
+        grades_[1] = grades_[2];
+    }
+    grades_[2] = stepGrade(i + 1);
+    const ProfilePoint& p = point(i);
+    if (p.Time > 0)
+        timeValid_ = true;
+    if (p.HeartRate != kNoHeartRate && p.HeartRate > heartRateMax_)
+        heartRateMax_ = p.HeartRate;
+    if (p.HeartRate != 0 && p.HeartRate < heartRateMin_)
+        heartRateMin_ = p.HeartRate;
+    const double s = computeSpeed(i);
+    const double g = gradeOfSteps(grades_);
+    if (g < gradeMin_)
+        gradeMin_ = g;
+    if (g > gradeMax_)
+        gradeMax_ = g;
+    if (s < speedMin_)
+        speedMin_ = s;
+    if (s > speedMax_ && (SpeedLimit < 0 || s < SpeedLimit * 1000))
+        speedMax_ = s;
+}
+
+void ProfileRangeScan::apply(ProfileValidity& valid) const
+{
+    valid.timevalid = timeValid_;
+    RangeHRMax = heartRateMax_;
+    RangeHRMin = heartRateMin_;
+    ProfileGradeMin = gradeMin_;
+    ProfileGradeMax = gradeMax_ == gradeMin_ ? gradeMin_ + kFlatGradeSpan : gradeMax_;
+    ProfileSpeedMin = speedMin_;
+    ProfileSpeedMax = speedMax_;
     ProfilePaceMin = 0;
     ProfilePaceMax = ProfileSpeedMin > 0 ? kMinutesPerHourMetresPerKm / ProfileSpeedMin : kNoPaceLimit;
     if (ProfilePaceMax > kSlowestPace)
         ProfilePaceMax = kNoPaceLimit;
+}
+
+void ScanProfileRanges(ProfileValidity& valid)
+{
+    ProfileRangeScan scan;
+    for (int32_t i = 1; i < ProfilePointCount; ++i)
+        scan.add(i);
+    scan.apply(valid);
 }
 
 double MetresAtPointIndex(double index)

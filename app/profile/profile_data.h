@@ -3,6 +3,7 @@
 // point, the profile's own ranges, and the ratios that place a point's value on the chart
 // (its row) and on the shading ramp (its colour).
 #include <cstdint>
+#include <optional>
 
 #include "app/profile/profile_state.h"
 
@@ -13,9 +14,36 @@ double computeSpeed(int32_t cur);
 // The mean grade of the up to three steps around point cur (steep steps count as 0).
 double computeGrade(int32_t cur);
 
-// Scans the samples once: timevalid from their times, the heart-rate range and the profile's
-// speed, grade and pace ranges. elevvalid stays as the control reported it (a track below sea
-// level has elevations all the same).
+// The profile's ranges taken in point by point: whether it has times, the heart-rate range and
+// its speed, grade and pace ranges. Points 1 to ProfilePointCount - 1 are taken in order, each
+// once the record after it is stored, so that the samples' reception can take each in while it
+// is at hand.
+class ProfileRangeScan {
+public:
+    // Takes point i in; a point out of order leaves the scan incomplete.
+    void add(int32_t i);
+    // Whether it took in every point of the profile, in order.
+    bool complete() const { return inOrder_ && next_ >= ProfilePointCount; }
+    // Sets the ranges and timevalid; elevvalid stays as the control reported it (a track below
+    // sea level has elevations all the same).
+    void apply(ProfileValidity& valid) const;
+
+private:
+    // The control's heart rate for no reading, where the lowest starts; a start above any grade
+    // or speed.
+    static constexpr double kNoHeartRate = 255;
+    static constexpr double kStartHigh = 10000000;
+    int32_t next_ = 1;
+    bool inOrder_ = true;
+    bool timeValid_ = false;
+    double heartRateMin_ = kNoHeartRate, heartRateMax_ = 0;
+    double gradeMin_ = kStartHigh, gradeMax_ = -kStartHigh;
+    double speedMin_ = kStartHigh, speedMax_ = 0;
+    // The grades of the steps before, to and after the last point taken in.
+    std::optional<double> grades_[3];
+};
+
+// Scans the samples once (ProfileRangeScan over every point) and applies the ranges.
 void ScanProfileRanges(ProfileValidity& valid);
 
 struct QuantityRange {

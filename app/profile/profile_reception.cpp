@@ -16,6 +16,7 @@
 #include "app/main/main_rooms.h"
 #include "app/profile/frmProfile.h"
 #include "app/profile/frmScale.h"
+#include "app/profile/profile_data.h"
 #include "app/profile/profile_state.h"
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
@@ -39,6 +40,11 @@ struct ProfileRunningTotals {
     // The chart's timevalid as the header found it (the flags come before it): asked of the window
     // at every point it would cost more than the point's own statistics.
     bool timeValid = false;
+    // The profile's ranges, each point taken in as the sample after it comes, while the records
+    // are at hand; used when the samples came in order, one after another.
+    ProfileRangeScan ranges;
+    int32_t nextSample = 0;
+    bool inOrder = true;
 };
 ProfileRunningTotals ProfileTotals;
 
@@ -106,13 +112,14 @@ void startProfile(const EventArgs& a)
     // Each record is written once, as its sample arrives: room for them all is made now, in huge
     // pages, and the records follow one another into it.
     ProfilePoints.clear();
+    ProfileTimeTexts.clear();
     port::reserveInHugePages(ProfilePoints, static_cast<size_t>(n) + 1);
     ProfilePointCount = n;
     ProfileSamplesChanged();
     ProfilePoint& first = ProfilePoints.emplace_back();
     first.Ele = a.number(1);
     first.Time = secondsOf(a.i4(3));
-    first.TimeText = a.view(4);
+    ProfileTimeTexts.set(0, first.Time, a.view(4));
     frmProfile->playbutton.Enabled(a.i4(3) != 0);
     frmProfile->stopbutton.Enabled(a.i4(3) != 0);
     if (!a.text(4).empty())
@@ -130,7 +137,7 @@ void showFinishedProfile(double dist)
     HeldChartDrawing held(*frmProfile);
     ProfileTotalDistance = dist;
     ProfileZoom = 1.0;
-    frmProfile->findMinMaxProfile();
+    frmProfile->findMinMaxProfile(ProfileTotals.inOrder ? &ProfileTotals.ranges : nullptr);
     frmProfile->ShowProfile();
     frmProfile->ShowMasterProfile();
     frmProfile->Show(forms::vbModeless, MainWindow());
@@ -148,6 +155,19 @@ ProfilePoint& recordOf(int32_t num)
     return ProfilePoints.emplace_back();
 }
 
+// The point before sample num has the step after it now; the last sample's own has none.
+void takeInRanges(int32_t num)
+{
+    ProfileTotals.inOrder = ProfileTotals.inOrder && num == ProfileTotals.nextSample;
+    ProfileTotals.nextSample = num + 1;
+    if (!ProfileTotals.inOrder)
+        return;
+    if (num >= 2)
+        ProfileTotals.ranges.add(num - 1);
+    if (num >= 1 && num == ProfilePointCount - 1)
+        ProfileTotals.ranges.add(num);
+}
+
 void storePoint(const EventArgs& a)
 {
     const int32_t num = a.i4(0);
@@ -159,7 +179,7 @@ void storePoint(const EventArgs& a)
     p.Ele = a.number(1);
     p.Dist = a.number(2);
     p.Time = secondsOf(a.i4(3));
-    p.TimeText = a.view(4);
+    ProfileTimeTexts.set(static_cast<size_t>(num), p.Time, a.view(4));
     p.Temperature = a.r4(8);
     p.HeartRate = hr == kNoReading ? 0 : hr;
     p.Cadence = cad;
@@ -174,6 +194,7 @@ void storePoint(const EventArgs& a)
         fillRunningValues(p, ProfilePoints[static_cast<size_t>(num) - 1], hr, cad);
     }
     widenElevationRange(p.Ele);
+    takeInRanges(num);
     if (num == ProfilePointCount - 1) {
         closeElevationRange();
         CompleteProfilePoints();

@@ -7,6 +7,7 @@ namespace mapwright {
 
 std::vector<ProfilePoint> ProfilePoints;
 int32_t ProfilePointCount = 0;
+TimeTextRuns ProfileTimeTexts;
 
 bool ProfileReady = false;
 double PointsMinElevation = 0, PointsMaxElevation = 0;
@@ -32,6 +33,11 @@ void CompleteProfilePoints()
     const size_t records = static_cast<size_t>(ProfilePointCount) + 1;
     if (ProfilePoints.size() < records)
         ProfilePoints.resize(records);
+}
+
+std::string ProfileTimeText(size_t i)
+{
+    return i < ProfilePoints.size() ? ProfileTimeTexts.at(i, ProfilePoints[i].Time) : std::string();
 }
 
 void ProfileSamplesChanged() { ++samplesVersion; }

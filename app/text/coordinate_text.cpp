@@ -95,14 +95,25 @@ std::vector<std::string> CoordinateTokens(const std::string& text, bool trim)
     return withHemisphereLettersApart(SplitText(spaced, ' ', true));
 }
 
+namespace {
+
+// The hemisphere a value lies in, as the lettered styles write it after the number: north and
+// east above 0, south and west otherwise (the number then written without its sign).
+const char* hemisphereLetter(double value, bool latitude)
+{
+    if (value > 0)
+        return latitude ? " N" : " E";
+    return latitude ? " S" : " W";
+}
+
+} // namespace
+
 std::string FormatCoordinate(double value, bool latitude)
 {
-    std::string hemisphere;
-    if (CoordinateType >= 1 && CoordinateType <= 3) {
-        hemisphere = latitude ? (value > 0 ? " N" : " S") : (value > 0 ? " E" : " W");
-        if (hemisphere == " S" || hemisphere == " W")
-            value = -value;
-    }
+    const bool lettered = CoordinateType >= 1 && CoordinateType <= 3;
+    const char* const hemisphere = lettered ? hemisphereLetter(value, latitude) : "";
+    if (lettered && !(value > 0))
+        value = -value;
     switch (CoordinateType) {
     case 1: return forms::Format(value, "#00.00000") + kDegree + hemisphere;
     case 2: {

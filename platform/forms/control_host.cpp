@@ -465,15 +465,21 @@ void ControlHost::OnEvent(com::DISPID id, std::function<void(com::Variant* args,
 
 void ControlHost::eventArrived(com::DISPID id, com::Variant* args, unsigned count)
 {
-    auto it = handlers_.find(id);
-    if (it == handlers_.end() || !it->second.run)
+    if (!lastHandler_ || lastEvent_ != id) {
+        auto it = handlers_.find(id);
+        if (it == handlers_.end())
+            return;
+        lastEvent_ = id;
+        lastHandler_ = &it->second;
+    }
+    if (!lastHandler_->run)
         return;
     // One pointer in the call, so that the function wrapping it needs no allocation of its own.
     struct Call {
         const EventHandler& handler;
         com::Variant* args;
         unsigned count;
-    } call{it->second, args, count};
+    } call{*lastHandler_, args, count};
     RunHandler(Parent().Name(), call.handler.procedure, [at = &call] { at->handler.run(at->args, at->count); });
 }
 

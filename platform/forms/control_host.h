@@ -78,6 +78,10 @@ private:
         std::function<void(com::Variant*, unsigned)> run;
     };
     std::map<com::DISPID, EventHandler> handlers_;
+    // The handler of the event that came last (the map's entries stay where they are): a stream
+    // of one event finds it without a look-up.
+    com::DISPID lastEvent_ = 0;
+    const EventHandler* lastHandler_ = nullptr;
 };
 
 } // namespace forms

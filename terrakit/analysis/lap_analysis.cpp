@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,14 +111,15 @@ public:
     {
         if (!measured(list_, p))
             return 0;
-        const double change = last_ ? p.ele - *last_ : 0;
+        const double change = last_ == kNoElevation ? 0 : p.ele - last_;
         last_ = p.ele;
         return change;
     }
 
 private:
     const PointList& list_;
-    std::optional<double> last_;
+    // The last measured elevation; none (the value no measured point holds) before the first.
+    double last_ = kNoElevation;
 };
 
 // A lap's gain and loss as the event carries them: none for a track without elevations, where a

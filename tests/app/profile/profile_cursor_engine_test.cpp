@@ -49,7 +49,7 @@ TEST_F(ProfileFigures, TheEndOfARideThatEndsStandingShowsItsLastPoint)
         EXPECT_EQ(profile.etimelabel.Caption(), mapwright::FormatDuration(229 * 5));
         EXPECT_EQ(profile.stoplabel.Caption(), mapwright::FormatDuration(50));
         EXPECT_EQ(profile.movelabel.Caption(), mapwright::FormatDuration(219 * 5));
-        EXPECT_EQ(profile.timelabel.Text(), mapwright::ProfilePoints[229].TimeText.str());
+        EXPECT_EQ(profile.timelabel.Text(), mapwright::ProfileTimeText(229));
     }
 }
 

@@ -119,7 +119,7 @@ TEST_F(ProfileReception, EveryRecordHoldsItsPointAndTheRunningValuesUpToIt)
         const RidePoint& r = ride[i];
         EXPECT_NEAR(p.Ele, smoothedElevation(ride, i), 1e-9);
         EXPECT_EQ(p.Time, r.time);
-        EXPECT_EQ(p.TimeText.str(), localTimeText(r.time));
+        EXPECT_EQ(mapwright::ProfileTimeText(i), localTimeText(r.time));
         EXPECT_EQ(p.HeartRate, r.hr);
         if (i == 0) {
             EXPECT_EQ(p.Dist, 0);
@@ -152,7 +152,7 @@ TEST_F(ProfileReception, EveryRecordHoldsItsPointAndTheRunningValuesUpToIt)
     EXPECT_EQ(spare.Ele, 0);
     EXPECT_EQ(spare.Dist, 0);
     EXPECT_EQ(spare.Time, 0);
-    EXPECT_TRUE(spare.TimeText.empty());
+    EXPECT_TRUE(mapwright::ProfileTimeText(240).empty());
     EXPECT_EQ(mapwright::ProfileTotalDistance, ProfilePoints[239].Dist);
 }
 
@@ -182,7 +182,7 @@ TEST_F(ProfileReception, AnEventFiredInsideAHandlerLeavesTheHandlersTextsAsTheyC
     EXPECT_NE(nested[0], seen[0]);
     EXPECT_EQ(after, seen);
     EXPECT_EQ(seen[0], localTimeText(readRide(kValleyRide)[0].time));
-    EXPECT_EQ(ProfilePoints[1].TimeText.str(), seen[1]);
+    EXPECT_EQ(mapwright::ProfileTimeText(1), seen[1]);
 }
 
 // The window closed and the profile asked for again: the window loaded for it draws the chart

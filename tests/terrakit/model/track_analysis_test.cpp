@@ -186,8 +186,9 @@ TEST(TrackAnalysis, StreamedSmoothingGivesTheValuesOfTheWholeTrack)
             StreamedSmoothing streamed(points, halfWidth);
             for (size_t k = 0; k < points.size(); ++k) {
                 EXPECT_EQ(streamed.at(k), whole.values[k]) << "point " << k;
-                if (k > 0)
+                if (k > 0) {
                     EXPECT_EQ(streamed.stepLength(k - 1), pointDistance(points[k - 1], points[k])) << "step " << k - 1;
+                }
             }
         }
     }
