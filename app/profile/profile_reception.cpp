@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/port/huge_pages.h"
+#include "platform/port/pages_made_ahead.h"
 
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
@@ -47,6 +48,8 @@ struct ProfileRunningTotals {
     bool inOrder = true;
 };
 ProfileRunningTotals ProfileTotals;
+// The records' fresh pages, made on another processor while the samples come.
+port::PagesMadeAhead profilePages;
 
 // The elevation range of the chart over the measured elevations; a profile without any keeps
 // the value that stands for none.
@@ -111,9 +114,11 @@ void startProfile(const EventArgs& a)
     const int32_t n = -a.i4(0);
     // Each record is written once, as its sample arrives: room for them all is made now, in huge
     // pages, and the records follow one another into it.
+    profilePages.stop();
     ProfilePoints.clear();
     ProfileTimeTexts.clear();
     port::reserveInHugePages(ProfilePoints, static_cast<size_t>(n) + 1);
+    profilePages.start(ProfilePoints.data(), ProfilePoints.capacity() * sizeof(ProfilePoint));
     ProfilePointCount = n;
     ProfileSamplesChanged();
     ProfilePoint& first = ProfilePoints.emplace_back();
@@ -133,6 +138,7 @@ void startProfile(const EventArgs& a)
 
 void showFinishedProfile(double dist)
 {
+    profilePages.stop();
     ProfileSamplesChanged();
     HeldChartDrawing held(*frmProfile);
     ProfileTotalDistance = dist;
@@ -144,15 +150,15 @@ void showFinishedProfile(double dist)
     frmProfile->WindowState(forms::vbNormal);
 }
 
-// The record of sample num, made when it is the next one (as the control sends them); one out of
-// order finds the records before it made, all zero.
-ProfilePoint& recordOf(int32_t num)
+// Puts the record of sample num in its place: after the records before it as the control sends
+// them, written whole at once into the room kept for it, or over the one a sample sent again made.
+void placeRecord(int32_t num, const ProfilePoint& record)
 {
     const auto at = static_cast<size_t>(num);
     if (at < ProfilePoints.size())
-        return ProfilePoints[at];
-    ProfilePoints.resize(at);
-    return ProfilePoints.emplace_back();
+        ProfilePoints[at] = record;
+    else
+        ProfilePoints.push_back(record);
 }
 
 // The point before sample num has the step after it now; the last sample's own has none.
@@ -174,7 +180,10 @@ void storePoint(const EventArgs& a)
     if (num >= ProfilePointCount)
         return;
     ProfileReady = true;
-    ProfilePoint& p = recordOf(num);
+    // One out of order finds the records before it made, all zero.
+    if (static_cast<size_t>(num) > ProfilePoints.size())
+        ProfilePoints.resize(static_cast<size_t>(num));
+    ProfilePoint p;
     const int hr = a.i2(5), cad = a.i2(6);
     p.Ele = a.number(1);
     p.Dist = a.number(2);
@@ -193,6 +202,7 @@ void storePoint(const EventArgs& a)
     } else {
         fillRunningValues(p, ProfilePoints[static_cast<size_t>(num) - 1], hr, cad);
     }
+    placeRecord(num, p);
     widenElevationRange(p.Ele);
     takeInRanges(num);
     if (num == ProfilePointCount - 1) {

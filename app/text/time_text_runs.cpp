@@ -10,7 +10,10 @@ namespace {
 constexpr size_t kSecondsAt = 17;
 constexpr int64_t kSecondsPerMinute = 60;
 
-int64_t secondOfMinute(int64_t seconds) { return (seconds % kSecondsPerMinute + kSecondsPerMinute) % kSecondsPerMinute; }
+int64_t secondOfMinute(int64_t seconds)
+{
+    return (seconds % kSecondsPerMinute + kSecondsPerMinute) % kSecondsPerMinute;
+}
 
 char tensDigit(int64_t second) { return static_cast<char>('0' + second / 10); }
 char unitsDigit(int64_t second) { return static_cast<char>('0' + second % 10); }
@@ -66,8 +69,8 @@ std::string TimeTextRuns::at(size_t index, int64_t seconds) const
 {
     if (const auto again = givenAgain_.find(index); again != givenAgain_.end())
         return again->second;
-    const auto after = std::upper_bound(
-        runs_.begin(), runs_.end(), index, [](size_t i, const Run& run) { return i < run.first; });
+    const auto after =
+        std::upper_bound(runs_.begin(), runs_.end(), index, [](size_t i, const Run& run) { return i < run.first; });
     if (after == runs_.begin())
         return {};
     const Run& run = *(after - 1);

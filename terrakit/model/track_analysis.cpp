@@ -18,17 +18,6 @@ bool isMoving(const TrackPoint& a, const TrackPoint& b)
     return pointDistance(a, b) / seconds > displaySettings.minSpeed.load();
 }
 
-double windowMeanElevation(const std::vector<TrackPoint>& points, size_t k, int halfWidth)
-{
-    const size_t w = static_cast<size_t>(std::max(halfWidth, 0));
-    const size_t from = k >= w ? k - w : 0;
-    const size_t to = std::min(points.size() - 1, k + w);
-    double sum = 0;
-    for (size_t i = from; i <= to; ++i)
-        sum += points[i].ele;
-    return sum / static_cast<double>(to - from + 1);
-}
-
 bool anyPointMeasured(const PointList& list)
 {
     return list.hasEle && std::any_of(list.points.begin(), list.points.end(), hasMeasuredElevation);

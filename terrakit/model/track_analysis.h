@@ -27,8 +27,17 @@ bool anyPointMeasured(const PointList& list);
 bool everyPointMeasured(const PointList& list);
 
 // The mean elevation of points[k - halfWidth .. k + halfWidth], the window cut at both ends. Only
-// for points that all hold an elevation (everyPointMeasured).
-double windowMeanElevation(const std::vector<TrackPoint>& points, size_t k, int halfWidth);
+// for points that all hold an elevation (everyPointMeasured). Inline: walks call it for every point.
+inline double windowMeanElevation(const std::vector<TrackPoint>& points, size_t k, int halfWidth)
+{
+    const size_t w = static_cast<size_t>(std::max(halfWidth, 0));
+    const size_t from = k >= w ? k - w : 0;
+    const size_t to = std::min(points.size() - 1, k + w);
+    double sum = 0;
+    for (size_t i = from; i <= to; ++i)
+        sum += points[i].ele;
+    return sum / static_cast<double>(to - from + 1);
+}
 
 // Carries a track's elevations across its gaps. values holds one value per point, read only at the
 // points with a measured elevation (their own, or smoothed); walk lists the points that take part

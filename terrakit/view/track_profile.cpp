@@ -142,16 +142,17 @@ void fireSamples(const PointList& list, const std::string& title)
         const TrackPoint& p = points[i];
         if (i > 0)
             distance += shown.stepTo(i);
-        sample[0] = int32_t(i);
-        sample[1] = shown.at(i);
-        sample[2] = distance;
-        sample[3] = list.hasTime ? lowTime(p.time) : int32_t(0);
+        // Each argument keeps its kind: written in place, not assigned as a new alternative.
+        std::get<int32_t>(sample[0]) = int32_t(i);
+        std::get<double>(sample[1]) = shown.at(i);
+        std::get<double>(sample[2]) = distance;
+        std::get<int32_t>(sample[3]) = list.hasTime ? lowTime(p.time) : int32_t(0);
         if (list.hasTime)
             times.write(p.time, timeText);
-        sample[5] = int16_t(p.hr);
-        sample[6] = int16_t(p.cad);
-        sample[7] = float(p.power);
-        sample[8] = p.temp;
+        std::get<int16_t>(sample[5]) = int16_t(p.hr);
+        std::get<int16_t>(sample[6]) = int16_t(p.cad);
+        std::get<float>(sample[7]) = float(p.power);
+        std::get<float>(sample[8]) = p.temp;
         raiseEvent(EventId::ReturnProfile, sample);
     }
 }

@@ -88,8 +88,9 @@ TEST(TimeTextRuns, SamplesGivenAgainOrOutOfOrderReadBackAsLastGiven)
 {
     const int64_t t = 1700000000;
     const std::vector<Given> given = {{0, t, "valley-ride.gpx - Morning ride"}, {0, t, clockText(t)},
-        {1, t + 1, clockText(t + 1)}, {2, t + 2, clockText(t + 2)}, {1, t + 1, "said again"}, {5, t + 5, clockText(t + 5)},
-        {6, t + 6, clockText(t + 6)}, {3, t + 3, clockText(t + 3)}, {6, t + 7, clockText(t + 7)}};
+        {1, t + 1, clockText(t + 1)}, {2, t + 2, clockText(t + 2)}, {1, t + 1, "said again"},
+        {5, t + 5, clockText(t + 5)}, {6, t + 6, clockText(t + 6)}, {3, t + 3, clockText(t + 3)},
+        {6, t + 7, clockText(t + 7)}};
     TimeTextRuns runs;
     for (const Given& g : given)
         runs.set(g.index, g.seconds, g.text);
