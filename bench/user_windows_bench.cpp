@@ -438,6 +438,9 @@ void showProfile()
 // seconds after the file.
 void waitForTheStartsStatusToFade()
 {
+    // A smoke run's figures mean nothing: it does not wait the seconds of the message.
+    if (benchsupport::smokeRun())
+        return;
     constexpr qint64 kLongestFadeMs = 10000;
     QElapsedTimer waited;
     waited.start();
