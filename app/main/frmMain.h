@@ -191,7 +191,9 @@ public:
     // The key-sending object: the keys reach the map whatever has the focus.
     void Sendkeys(const std::string& keys, bool wait);
     void toggleLandOwnership();
-    void mnuLandOwner_Click();
+    // The overlay set blended over the map shown; a map already showing the blend or the overlay
+    // keeps the blend's base.
+    void showBlendOver(int32_t overlaySet);
     int32_t oldLandTileset = 0;
     // Lets the control show tiles, elevation and relief as they arrive.
     forms::Timer TimerReDraw{this, "TimerReDraw"};
@@ -213,6 +215,7 @@ private:
     void ToolbarSelectShow_ButtonClick(int button);
     void wireViewSwitches();
     void wireMapMenu();
+    void wireServerEntry(int server);
     void wireMapPopups();
     void wireMainCommands();
     void connectViewAndPopupEvents();

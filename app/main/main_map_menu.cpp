@@ -1,6 +1,7 @@
 // The Map menu's tile sets. Most entries hand the map the same key the user could press on it, so
-// a menu choice and a key on the map do the same thing; a few name their tile set directly. Also
-// the land-ownership blend and its toggle.
+// a menu choice and a key on the map do the same thing; a few name their tile set directly. The
+// online servers' entries do what their rows say (platform/port/tile_servers.h). Also the
+// land-ownership blend and its toggle.
 #include "app/files/tile_set_ids.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
@@ -23,31 +24,12 @@ struct KeyEntry {
     bool resetFirst; // the control forgets its held keys before this one
 };
 const KeyEntry kKeyEntries[] = {
-    {MenuId::mnuMyTopo, "m", false},
-    {MenuId::mnuUSGStopomap, "g", false},
-    {MenuId::mnuTopo, "t", false},
-    {MenuId::mnuGterrain, "9", true},
     {MenuId::mnuCanTopo, "n", false},
-    {MenuId::mnuGaerials, "7", true},
     {MenuId::mnuColorSpecial, "c", true},
-    {MenuId::mnuUSGSImage, "u", false},
     {MenuId::mnuLandsat, "l", false},
     {MenuId::mnuAerial, "B", false},
-    {MenuId::mnuGstreet, "8", true},
-    {MenuId::mnuStreet, "s", false},
-    {MenuId::mnuTiger, "i", false},
     {MenuId::mnuElevation, "e", false},
     {MenuId::mnuCombo2, "o", false},
-};
-
-// The entries that show an online set, which the map has no key for, named by its server's caption.
-struct OnlineSetEntry {
-    MenuId entry;
-    int32_t tileSet;
-};
-constexpr OnlineSetEntry kOnlineSetEntries[] = {
-    {MenuId::mnuNZtopo, OnlineTileSetIdOf("NZ / OZ Topo")},
-    {MenuId::mnuOpenTopo, OnlineTileSetIdOf("OpenTopoMap")},
 };
 
 } // namespace
@@ -57,21 +39,41 @@ void frmMainForm::wireMapMenu()
     MainMenus& m = menus();
     for (const KeyEntry& entry : kKeyEntries)
         m.wire(entry.entry, [this, entry] { sendKeyToMap(entry.key, entry.resetFirst); });
-    for (const OnlineSetEntry& entry : kOnlineSetEntries)
-        m.wire(entry.entry, [this, entry] { SetTileSet(entry.tileSet, TileSetSwitch::AtItsOwnScale); });
+    for (int server = 0; server < port::kTileServerRowCount; ++server)
+        wireServerEntry(server);
     // Its key would reach this window too, which takes "d" for the drawing tool.
     m.wire(MenuId::mnuOldTopo, [this] { SetTileSet(kOldTopoTileSet, TileSetSwitch::KeepZoom); });
-    // The combo's own click asks the control for the set; a combo not offering it does nothing.
-    m.wire(MenuId::mnuOpenCycle, [this] { forms::IgnoreErrors([&] { cmbTileSet.Text("Open Cycle Map"); }); });
-    m.wire(MenuId::mnuLandOwner, [this] { mnuLandOwner_Click(); });
     m.wire(MenuId::mnToggleLandOwner, [this] { toggleLandOwnership(); });
 }
 
-void frmMainForm::mnuLandOwner_Click()
+void frmMainForm::wireServerEntry(int server)
 {
-    if (CurrentTileSet != kBlendTileSet && CurrentTileSet != kLandOwnershipTileSet)
+    const port::TileServerRow& row = port::kTileServerRows[server];
+    const port::MapMenuEntry& entry = row.menu;
+    const int32_t tileSet = OnlineTileSetId(server);
+    MainMenus& m = menus();
+    switch (entry.choice) {
+    case port::kNoMenuEntry: break;
+    case port::kMenuMapKey:
+        m.wire(ServerEntryId(server), [this, entry] { sendKeyToMap(entry.key, entry.resetKeysFirst != 0); });
+        break;
+    case port::kMenuNamedSet:
+        m.wire(ServerEntryId(server), [this, tileSet] { SetTileSet(tileSet, TileSetSwitch::AtItsOwnScale); });
+        break;
+    case port::kMenuListedSet:
+        // The combo's own click asks the control for the set; a combo not offering it does nothing.
+        m.wire(ServerEntryId(server),
+            [this, caption = row.caption] { forms::IgnoreErrors([&] { cmbTileSet.Text(caption); }); });
+        break;
+    case port::kMenuBlendOver: m.wire(ServerEntryId(server), [this, tileSet] { showBlendOver(tileSet); }); break;
+    }
+}
+
+void frmMainForm::showBlendOver(int32_t overlaySet)
+{
+    if (CurrentTileSet != kBlendTileSet && CurrentTileSet != overlaySet)
         NewComboTileset1 = CurrentTileSet;
-    NewComboTileset2 = kLandOwnershipTileSet;
+    NewComboTileset2 = overlaySet;
     forms::IgnoreErrors([] { FocusMapControl(); });
     if (AlphaBlendValue == 1.0 || AlphaBlendValue == 0.0)
         AlphaBlendValue = 0.5;
@@ -90,7 +92,7 @@ void frmMainForm::toggleLandOwnership()
         toggle.Checked(false);
     } else {
         oldLandTileset = CurrentTileSet;
-        mnuLandOwner_Click();
+        showBlendOver(kLandOwnershipTileSet);
         toggle.Checked(true);
     }
 }

@@ -12,6 +12,10 @@
 // entry that only names what a pop-up was opened on, never a command). A command entry stays
 // disabled until the room that carries its command wires it (MainMenus::wire); an entry holding
 // others is a menu and always enabled.
+//
+// The online tile servers' Map-menu entries are not written here: each server's row
+// (platform/port/tile_servers.h) holds its entry and names the entry it is listed above, and the
+// menus are built with it there (ServerEntryId).
 #define MAPWRIGHT_MAIN_MENU_TREE(MENU, MENU_ARRAY, SEPARATOR)                                                          \
     MENU(0, mnuFile, "&File", "", 0)                                                                                   \
     MENU(1, mnuNew, "&New", "Ctrl+N", 0)                                                                               \
@@ -41,24 +45,11 @@
     MENU(1, mnuMarkWP, "&Mark Waypoint", "", 0)                                                                        \
     MENU(1, mnuDrawTrack, "&Draw Track / Line", "", 0)                                                                 \
     SEPARATOR(1)                                                                                                       \
-    MENU(1, mnuMyTopo, "Topo - [M] &MyTopo", "", 0)                                                                    \
-    MENU(1, mnuUSGStopomap, "Topo - [G] US&GS Topo", "", 0)                                                            \
-    MENU(1, mnuTopo, "Topo - [T] US &Topo", "", 0)                                                                     \
-    MENU(1, mnuGterrain, "Topo - [9] GE Terrain", "", 0)                                                               \
     MENU(1, mnuCanTopo, "Topo - [N] Ca&nadian Topo", "", 0)                                                            \
-    MENU(1, mnuNZtopo, "Topo - [Z] NZ / OZ Topo", "", 0)                                                               \
-    MENU(1, mnuOpenTopo, "Topo - OpenTopoMap", "", 0)                                                                  \
-    MENU(1, mnuLandOwner, "Blend - [A] LandOwnership (US)", "", 0)                                                     \
     MENU(1, mnuOldTopo, "Topo - [D] MSRMaps (deprecated)", "", 0)                                                      \
-    MENU(1, mnuGaerials, "Aerial - [7] GE Aerials", "", 0)                                                             \
     MENU(1, mnuColorSpecial, "Aerial - [C] &Color Aerial", "", 0)                                                      \
-    MENU(1, mnuUSGSImage, "Aerial - [U] &USGS Aerial Imagery", "", 0)                                                  \
     MENU(1, mnuLandsat, "Aerial - [L] &LandSat", "", 0)                                                                \
     MENU(1, mnuAerial, "Aerial - [B] &B/W Aerial (deprecated)", "", 0)                                                 \
-    MENU(1, mnuGstreet, "Street - [8] G Street", "", 0)                                                                \
-    MENU(1, mnuStreet, "Street - [S] &Street", "", 0)                                                                  \
-    MENU(1, mnuTiger, "Switch to T&IGER [I]", "", kMenuHidden)                                                         \
-    MENU(1, mnuOpenCycle, "Street - [Y] Open Cycle Map", "", 0)                                                        \
     MENU(1, mnuElevation, "Misc - [E] &Elevation", "", 0)                                                              \
     SEPARATOR(1)                                                                                                       \
     MENU(1, mnuCombo, "C&ombo/Blend Mode [O]", "", 0)                                                                  \

@@ -7,12 +7,15 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/image_list.h"
 #include "platform/forms/menus.h"
+#include "platform/port/tile_servers.h"
 
 #include "app/main/main_menu_tree.h"
 
@@ -34,9 +37,25 @@ enum class MenuId : int {
 #undef MW_MENU_ID
 #undef MW_MENU_ARRAY_ID
 #undef MW_NO_MENU_ID
+    // One id per tile server row from here on, for the server's Map-menu entry (ServerEntryId).
+    firstServerEntry
 };
 
-// One declared line of the tree. A separator has no id of its own (it carries the id of its menu).
+// The Map-menu entry of tile server `server` (platform/port/tile_servers.h).
+constexpr MenuId ServerEntryId(int server) { return MenuId{static_cast<int>(MenuId::firstServerEntry) + server}; }
+// The server entry of that name; a name no server's entry has does not compile.
+consteval MenuId ServerEntryNamed(std::string_view name)
+{
+    for (int n = 0; n < port::kTileServerRowCount; ++n) {
+        const port::MapMenuEntry& entry = port::kTileServerRows[n].menu;
+        if (entry.choice != port::kNoMenuEntry && name == entry.name)
+            return ServerEntryId(n);
+    }
+    throw std::logic_error("no tile server has a Map-menu entry of that name");
+}
+
+// One line of the tree as built, the servers' entries put in. A separator has no id of its own (it
+// carries the id of its menu).
 struct MenuLine {
     int depth;
     MenuId id;

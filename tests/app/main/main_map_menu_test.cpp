@@ -60,8 +60,8 @@ TEST_F(MapMenu, TheEntriesNamingTheirSetCallTheControlDirectly)
 {
     frmMainForm* form = start();
     const DirectCase cases[] = {
-        {MenuId::mnuNZtopo, {"setTileSet(2210,-1)"}},
-        {MenuId::mnuOpenTopo, {"setTileSet(2170,-1)"}},
+        {mapwright::ServerEntryNamed("mnuNZtopo"), {"setTileSet(2210,-1)"}},
+        {mapwright::ServerEntryNamed("mnuOpenTopo"), {"setTileSet(2170,-1)"}},
         // The deprecated topo's key is the drawing tool's in this window: no key is sent.
         {MenuId::mnuOldTopo, {"setTileSet(0,0)"}},
     };
@@ -85,12 +85,12 @@ TEST_F(MapMenu, KeyEntriesHandTheMapTheirKeyAfterTheCommandReturns)
     // The key goes to the map: "h" would have pressed the pan tool; these reach the control's own
     // key handling, which the recording control does not record, so only resetKeys shows.
     const Row rows[] = {
-        {MenuId::mnuGterrain, {"resetKeys()"}},
-        {MenuId::mnuGaerials, {"resetKeys()"}},
+        {mapwright::ServerEntryNamed("mnuGterrain"), {"resetKeys()"}},
+        {mapwright::ServerEntryNamed("mnuGaerials"), {"resetKeys()"}},
         {MenuId::mnuColorSpecial, {"resetKeys()"}},
-        {MenuId::mnuGstreet, {"resetKeys()"}},
-        {MenuId::mnuTopo, {}},
-        {MenuId::mnuStreet, {}},
+        {mapwright::ServerEntryNamed("mnuGstreet"), {"resetKeys()"}},
+        {mapwright::ServerEntryNamed("mnuTopo"), {}},
+        {mapwright::ServerEntryNamed("mnuStreet"), {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.entry));
@@ -151,7 +151,7 @@ TEST_F(MapMenu, TheMapEntryBlendsWithoutTheToggleWhoseNextUseGoesToItsOwnSet)
     mapwright::CurrentTileSet = 2190;
     mapwright::NewComboTileset1 = 55;
     mapwright::AlphaBlendValue = 0.3;
-    form->menus()[MenuId::mnuLandOwner].action()->trigger();
+    form->menus()[mapwright::ServerEntryNamed("mnuLandOwner")].action()->trigger();
     EXPECT_EQ(mapwright::NewComboTileset1, 55) << "the overlay shown keeps the previous base";
     EXPECT_DOUBLE_EQ(mapwright::AlphaBlendValue, 0.3);
     EXPECT_FALSE(form->menus()[MenuId::mnToggleLandOwner].Checked());
