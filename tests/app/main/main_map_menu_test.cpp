@@ -1,14 +1,26 @@
 // The Map menu's tile sets, the land-ownership blend, Export View Parameters and the web pages
-// against the recording control: each entry's exact calls, the keys reaching the map as keys.
+// against the recording control: each entry's exact calls, the keys reaching the map as keys. And
+// the online servers' entries on the real engine, chosen with the mouse in the opened menu.
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sstream>
+
+#include "platform/port/tile_servers.h"
+
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/master.h"
+#include "terrakit/view/view_state.h"
 
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/main_window_on_engine.h"
 #include "tests/app/support/scripted_dialogs.h"
 
+#include "app/files/tile_set_ids.h"
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmDownloadDisabled.h"
 #include "app/options/frmOptions.h"
@@ -236,6 +248,103 @@ TEST_F(MapMenu, EveryHelpLinkLeadsToTheOneProductSiteAndAFailedBrowserIsSaid)
     forms::Unload(*mapwright::frmOptions);
     forms::Unload(*mapwright::frmDownloadDisabled);
     mapwright::ProductWebSite = saved;
+}
+
+// The engine's drawing inputs and shown set, which the entries change, are put back for the
+// suites after this one.
+class MapMenuOnTheEngine : public apptest::MainWindowOnEngine {
+protected:
+    void SetUp() override
+    {
+        MainWindowOnEngine::SetUp();
+        savedInputs_ = terrakit::paintInputs;
+        savedTileSet_ = terrakit::view.TileSet;
+    }
+    void TearDown() override
+    {
+        MainWindowOnEngine::TearDown();
+        terrakit::paintInputs = savedInputs_;
+        terrakit::view.TileSet = savedTileSet_;
+    }
+
+    // The Map menu opened with a click on its title in the menu bar.
+    QMenu* openMapMenu(frmMainForm& form)
+    {
+        auto* bar = form.window()->findChild<QMenuBar*>();
+        QAction* title = form.menus()[MenuId::mnuMap].action();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        QMenu* menu = form.menus()[MenuId::mnuMap].submenu();
+        EXPECT_TRUE(forms_test::pumpUntil([&] { return menu->isVisible(); })) << "the Map menu opened";
+        return menu;
+    }
+
+    terrakit::PaintInputs savedInputs_;
+    int16_t savedTileSet_ = 0;
+};
+
+// The shown entry of the opened menu with that caption; none when the menu shows no such entry.
+QAction* shownEntry(QMenu& menu, const std::string& caption)
+{
+    for (QAction* action : menu.actions())
+        if (action->isVisible() && !menu.actionGeometry(action).isEmpty() && action->text().toStdString() == caption)
+            return action;
+    return nullptr;
+}
+
+// What a server's entry brought up: its set, or the blend with its set over the map.
+bool showsServersSet(int server, port::MapMenuChoice choice)
+{
+    if (choice == port::kMenuBlendOver)
+        return mapwright::CurrentTileSet == terrakit::kComboTileSet &&
+            terrakit::paintInputs.comboTileSet2 == mapwright::OnlineTileSetId(server);
+    return mapwright::CurrentTileSet >= mapwright::kFirstOnlineTileSet &&
+        mapwright::OnlineTileSetIndexOf(mapwright::CurrentTileSet) == server;
+}
+
+// The settings file's line that starts so, as another program reads it; empty when none does.
+std::string settingsLine(const std::string& path, const std::string& start)
+{
+    std::istringstream lines(testing_support::readFile(path));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(start, 0) == 0)
+            return line.substr(0, line.find_last_not_of('\r') + 1);
+    return {};
+}
+
+// The menu follows the servers' rows: each row's shown entry is in the opened Map menu with the
+// row's caption, and a click on it there brings up that server's set, which the settings keep.
+TEST_F(MapMenuOnTheEngine, EveryServerEntryShowsItsCaptionAndBringsUpItsServersSet)
+{
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
+    int entries = 0;
+    int32_t last = 0;
+    for (int server = 0; server < port::kTileServerRowCount; ++server) {
+        const port::MapMenuEntry& entry = port::kTileServerRows[server].menu;
+        if (entry.choice == port::kNoMenuEntry)
+            continue;
+        SCOPED_TRACE(entry.caption);
+        QMenu* menu = openMapMenu(*form);
+        ASSERT_NE(menu, nullptr);
+        QAction* shown = shownEntry(*menu, entry.caption);
+        if (entry.hidden) {
+            EXPECT_EQ(shown, nullptr) << "declared hidden";
+            menu->close();
+            continue;
+        }
+        ASSERT_NE(shown, nullptr) << "in the opened Map menu";
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(shown).center());
+        EXPECT_TRUE(forms_test::pumpUntil([&] { return showsServersSet(server, entry.choice); }))
+            << "the map shows set " << mapwright::CurrentTileSet;
+        EXPECT_FALSE(menu->isVisible());
+        last = mapwright::CurrentTileSet;
+        ++entries;
+    }
+    EXPECT_GE(entries, 2);
+    forms::Unload(*form);
+    EXPECT_EQ(settingsLine(iniPath, "TileSet="), "TileSet=" + std::to_string(last)) << "the last chosen set is kept";
 }
 
 } // namespace main_map_menu_test
