@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "platform/forms/form.h"
 
@@ -18,83 +17,8 @@ static void loadToolbarPictureResources() { Q_INIT_RESOURCE(toolbar_pictures); }
 namespace mapwright {
 namespace {
 
-#define MW_MENU_LINE(depth, id, caption, shortcut, flags) {depth, MenuId::id, #id, caption, shortcut, flags, 0, false},
-#define MW_MENU_ARRAY_LINE(depth, id, count, flags) {depth, MenuId::id, #id, "", "", flags, count, false},
-#define MW_SEPARATOR_LINE(depth) {depth, MenuId{}, "", "-", "", 0, 0, true},
-constexpr MenuLine kTreeLines[] = {MAPWRIGHT_MAIN_MENU_TREE(MW_MENU_LINE, MW_MENU_ARRAY_LINE, MW_SEPARATOR_LINE)};
-#undef MW_MENU_LINE
-#undef MW_MENU_ARRAY_LINE
-#undef MW_SEPARATOR_LINE
-
+// Every id the tree declares and one per tile server.
 constexpr int kMenuIdCount = static_cast<int>(ServerEntryId(port::kTileServerRowCount));
-
-constexpr bool isTreeEntry(std::string_view name)
-{
-    for (const MenuLine& line : kTreeLines)
-        if (!line.separator && line.count == 0 && name == line.name)
-            return true;
-    return false;
-}
-
-constexpr bool hasMenuEntry(int server) { return port::kTileServerRows[server].menu.choice != port::kNoMenuEntry; }
-
-// The server whose entry has that name; -1 when none has.
-constexpr int serverWithEntry(std::string_view name)
-{
-    for (int n = 0; n < port::kTileServerRowCount; ++n)
-        if (hasMenuEntry(n) && name == port::kTileServerRows[n].menu.name)
-            return n;
-    return -1;
-}
-
-// Each server entry has a name of its own and is listed above an entry the tree declares, or above
-// another server's entry that in turn leads to one.
-constexpr bool everyServerEntryHasItsPlace()
-{
-    for (int n = 0; n < port::kTileServerRowCount; ++n) {
-        if (!hasMenuEntry(n))
-            continue;
-        const port::MapMenuEntry& entry = port::kTileServerRows[n].menu;
-        if (!entry.name || !entry.caption || isTreeEntry(entry.name) || serverWithEntry(entry.name) != n)
-            return false;
-        const char* above = entry.above;
-        for (int steps = 0; above && !isTreeEntry(above); ++steps) {
-            const int next = serverWithEntry(above);
-            if (next < 0 || steps == port::kTileServerRowCount)
-                return false;
-            above = port::kTileServerRows[next].menu.above;
-        }
-        if (!above)
-            return false;
-    }
-    return true;
-}
-static_assert(everyServerEntryHasItsPlace(),
-    "a tile server's Map-menu entry needs a name of its own and an entry to be listed above");
-
-// The server entries listed right above the entry named `name`, each after those above it.
-void addServerEntriesAbove(std::string_view name, int depth, std::vector<MenuLine>& lines)
-{
-    for (int n = 0; n < port::kTileServerRowCount; ++n) {
-        const port::MapMenuEntry& entry = port::kTileServerRows[n].menu;
-        if (!hasMenuEntry(n) || name != entry.above)
-            continue;
-        addServerEntriesAbove(entry.name, depth, lines);
-        const unsigned flags = entry.hidden ? kMenuHidden : 0u;
-        lines.push_back({depth, ServerEntryId(n), entry.name, entry.caption, "", flags, 0, false});
-    }
-}
-
-std::vector<MenuLine> treeWithServerEntries()
-{
-    std::vector<MenuLine> lines;
-    for (const MenuLine& line : kTreeLines) {
-        if (!line.separator && line.count == 0)
-            addServerEntriesAbove(line.name, line.depth, lines);
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 const char* const kShadeCaptions[] = {
     "Shading OFF", "Elevation", "Speed", "Grade", "Heart Rate", "Cadence", "Power", "Temperature"};
@@ -119,12 +43,6 @@ const ToggleButtonText kToggleButtons[] = {
 QPixmap toolbarPicture(const std::string& name) { return QPixmap(QString(":/toolbar/%1.png").arg(name.c_str())); }
 
 } // namespace
-
-std::span<const MenuLine> mainMenuLines()
-{
-    static const std::vector<MenuLine> lines = treeWithServerEntries();
-    return lines;
-}
 
 struct MainMenus::Built {
     const MenuLine* line = nullptr;

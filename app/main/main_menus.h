@@ -1,9 +1,10 @@
 #pragma once
-// The main window's menus and toolbars, built from the one declared tree (main_menu_tree.h): the
-// menu bar, the pop-up menus, the mouse-tool toolbar and the view-toggle toolbar. Entries are
-// reached by their typed id, never by caption or name text. Each room connects the commands it
-// carries with wire(); a command entry nobody has wired stays disabled, so a window that is not
-// part of the program yet shows as an entry the user cannot choose.
+// The main window's menus and toolbars, built from the one declared tree (main_menu_tree.h) and the
+// tile servers' Map-menu entries (platform/port/tile_servers.h): the menu bar, the pop-up menus,
+// the mouse-tool toolbar and the view-toggle toolbar. Entries are reached by their typed id, never
+// by caption or name text. Each room connects the commands it carries with wire(); a command entry
+// nobody has wired stays disabled, so a window that is not part of the program yet shows as an
+// entry the user cannot choose.
 #include <functional>
 #include <memory>
 #include <span>
@@ -66,6 +67,7 @@ struct MenuLine {
     int count; // entries of a control array; 0 for a single entry
     bool separator;
 };
+// The tree's lines with the tile servers' Map-menu entries put in (main_menu_lines.cpp).
 std::span<const MenuLine> mainMenuLines();
 
 struct MainMenus {

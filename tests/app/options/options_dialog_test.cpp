@@ -114,6 +114,13 @@ struct WidgetState {
 
 std::string n(int value) { return std::to_string(value); }
 std::string onOff(bool value) { return value ? "on" : "off"; }
+// The online sets the program names (a server without a caption is offered by no list).
+int namedOnlineSets()
+{
+    const auto& names = mapwright::OnlineTileSetNames;
+    return static_cast<int>(std::count_if(names.begin(), names.begin() + mapwright::OnlineTileSetCount,
+        [](const std::string& name) { return !name.empty(); }));
+}
 
 TEST_F(OptionsDialog, LoadingShowsEverySettingOnItsPage)
 {
@@ -202,7 +209,7 @@ TEST_F(OptionsDialog, LoadingShowsEverySettingOnItsPage)
         {"myTopo16_check", [](auto& f) { return n(f.myTopo16_check.Value()); }, "1"},
         {"revMouseWheelcheck", [](auto& f) { return n(f.revMouseWheelcheck.Value()); }, "1"},
         {"cmbExpire", [](auto& f) { return n(f.cmbExpire.ListCount()) + onOff(f.cmd_invalidateOSM.Enabled()); },
-            n(mapwright::OnlineTileSetCount) + "off"},
+            n(namedOnlineSets()) + "off"},
         {"service key shown",
             [](auto& f) { return qobject_cast<QLineEdit*>(f.mapquestkeybox.widget())->displayText().toStdString(); },
             std::string(32, '*')},
