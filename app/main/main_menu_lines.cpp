@@ -1,12 +1,12 @@
 // The lines the menus are built from: the declared tree (main_menu_tree.h) with each tile
 // server's Map-menu entry (platform/port/tile_servers.h) put in right above the entry its row
 // names. Where every server entry goes is checked when the program is compiled.
-#include "app/main/main_menus.h"
-
 #include <string_view>
 #include <vector>
 
 #include "platform/port/tile_servers.h"
+
+#include "app/main/main_menus.h"
 
 namespace mapwright {
 namespace {

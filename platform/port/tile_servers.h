@@ -27,8 +27,8 @@ struct MapMenuEntry {
     const char* caption;
     // The entry it is listed right above: one the menu tree declares, or another server's.
     const char* above;
-    // MapKey: the map's key for the server; with resetKeysFirst the map forgets the keys it holds
-    // down (a Ctrl) before it.
+    // kMenuMapKey: the map's key for the server; with resetKeysFirst the map forgets the keys it
+    // holds down (a Ctrl) before it.
     const char* key;
     uint8_t resetKeysFirst;
     // Declared hidden: an entry the program keeps but never shows.
