@@ -187,6 +187,9 @@ std::optional<LogFix> parseLogFix(LogSentence kind, const std::vector<std::strin
     return fix;
 }
 
+// A fix without a time of day; times of day are never negative.
+constexpr double kNoSecondsOfDay = -1;
+
 class LogTrackBuilder {
 public:
     explicit LogTrackBuilder(PointList& list) : list_(list) { }
@@ -196,17 +199,19 @@ public:
         TrackPoint* last = list_.points.empty() ? nullptr : &list_.points.back();
         // The sentences of one fix: the same time of day, or, without one, the same position.
         const bool samePosition = last && fix.position.lat == last->lat && fix.position.lon == last->lon;
-        const bool sameTime = last && fix.secondsOfDay && fix.secondsOfDay == lastSecondsOfDay_;
-        const bool sameFix = sameTime || (samePosition && !fix.secondsOfDay && !lastSecondsOfDay_);
+        const double secondsOfDay = fix.secondsOfDay.value_or(kNoSecondsOfDay);
+        const bool sameTime = last && secondsOfDay != kNoSecondsOfDay && secondsOfDay == lastSecondsOfDay_;
+        const bool sameFix =
+            sameTime || (samePosition && secondsOfDay == kNoSecondsOfDay && lastSecondsOfDay_ == kNoSecondsOfDay);
         if (fix.onlyAltitude && sameFix) {
             last->ele = fix.ele;
             return;
         }
         if (fix.date)
-            lastDate_ = fix.date;
+            lastDate_ = *fix.date;
         int64_t time = kNoTime;
-        if (lastDate_ && fix.secondsOfDay) {
-            time = *lastDate_ + static_cast<int64_t>(std::floor(*fix.secondsOfDay));
+        if (lastDate_ != kNoTime && fix.secondsOfDay) {
+            time = lastDate_ + static_cast<int64_t>(std::floor(*fix.secondsOfDay));
             list_.hasTime = 1;
         }
         if (sameFix && samePosition) {
@@ -218,13 +223,13 @@ public:
         p.lon = fix.position.lon;
         p.ele = fix.ele;
         p.time = time;
-        lastSecondsOfDay_ = fix.secondsOfDay;
+        lastSecondsOfDay_ = secondsOfDay;
     }
 
 private:
     PointList& list_;
-    std::optional<double> lastSecondsOfDay_;
-    std::optional<int64_t> lastDate_;
+    double lastSecondsOfDay_ = kNoSecondsOfDay; // of the last point's fix
+    int64_t lastDate_ = kNoTime;                // the midnight of the last date a sentence gave
 };
 
 // A waypoint of a Magellan file (PMGNWPL: elevation, name and comment) or of a receiver (WPL:
