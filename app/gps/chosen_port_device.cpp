@@ -32,7 +32,7 @@ std::string portNamed(int port, const std::string& device)
 
 } // namespace
 
-int PortOfChosenDevice(forms::ComboBox& ports)
+int PortOfChosenDevice(forms::ComboBox& ports, const std::string& prefix)
 {
     const int16_t stored = GPSPort;
     const std::string chosen = GPSPortDevice;
@@ -45,7 +45,7 @@ int PortOfChosenDevice(forms::ComboBox& ports)
                     portNamed(*moved, chosen) + ".",
                 forms::vbInformation);
             ChooseGpsPort(*moved);
-            ports.Text(std::to_string(*moved));
+            ports.Text(prefix + std::to_string(*moved));
             return *moved;
         }
     }

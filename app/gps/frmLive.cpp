@@ -5,6 +5,7 @@
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
+#include "app/gps/chosen_port_device.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/receiver_jobs.h"
@@ -46,7 +47,7 @@ frmLiveForm::frmLiveForm() : Form("frmLive")
 {
     placeControls();
     GPSCombo.Click = [this] { GPSCombo_Click(); };
-    GPSPort.Click = [this] { ShowChosenPortNumber(GPSPort, kPortPrefix); };
+    GPSPort.Click = [this] { GPSPort_Click(); };
     RefreshPortListOnDropDown(GPSPort, kPortPrefix);
     recordcheck.Click = [this] { recordcheck_Click(); };
     intervalsave.Click = [this] { saveTimer.Enabled(intervalsave.Value() == forms::vbChecked); };
@@ -140,6 +141,7 @@ void frmLiveForm::setPositionLabels()
 void frmLiveForm::Form_Load()
 {
     tracking_ = false;
+    loading_ = true;
     SetAutoFollow(true);
     for (const ReceiverKind& kind : kReceiverKinds)
         GPSCombo.AddItem(kind.liveCaption);
@@ -163,6 +165,7 @@ void frmLiveForm::Form_Load()
     }
     if (mapwright::GPSBaud >= 0 && mapwright::GPSBaud < BaudCombo.ListCount())
         BaudCombo.ListIndex(mapwright::GPSBaud);
+    loading_ = false;
 }
 
 // A receiver plugged in or out while the window stood behind another shows at once.
@@ -185,6 +188,17 @@ void frmLiveForm::GPSCombo_Click()
     recordcheck.Enabled(records);
     savecmd.Enabled(records);
     recordcheck.Value(records ? forms::vbChecked : forms::vbUnchecked);
+}
+
+// A row picked from the list names the device its number stands for now: that device is the one
+// chosen, as in the transfer window. The stored port the window opened on keeps its own.
+void frmLiveForm::GPSPort_Click()
+{
+    ShowChosenPortNumber(GPSPort, kPortPrefix);
+    if (loading_ || usesUsb())
+        return;
+    if (const std::optional<int> port = ParsePortText(GPSPort.Text()))
+        ChooseGpsPortAsListed(static_cast<int16_t>(*port));
 }
 
 void frmLiveForm::recordcheck_Click()
@@ -229,6 +243,14 @@ std::optional<int> frmLiveForm::chosenBaud()
     return typed;
 }
 
+// The box's number is the receiver's port from here on, with the device it stood for when it was
+// chosen: a serial adapter plugged in since may have moved that device to another number.
+int frmLiveForm::portOfChosenDevice(int boxPort)
+{
+    ChooseGpsPort(static_cast<int16_t>(boxPort));
+    return PortOfChosenDevice(GPSPort, kPortPrefix);
+}
+
 void frmLiveForm::StartStop_Click()
 {
     if (tracking_)
@@ -255,15 +277,16 @@ void frmLiveForm::start()
     const std::optional<int> baud = chosenBaud();
     if (!baud)
         return;
+    const int tracked = *port == kUsbPort ? kUsbPort : portOfChosenDevice(*port);
     // Nothing to open: said before any job starts.
-    if (*port != kUsbPort)
-        if (const std::string noDevice = NoDeviceMessage(*port); !noDevice.empty()) {
+    if (tracked != kUsbPort)
+        if (const std::string noDevice = NoDeviceMessage(tracked); !noDevice.empty()) {
             forms::MsgBox(noDevice, forms::vbCritical);
             return;
         }
-    trackedPort_ = *port;
+    trackedPort_ = tracked;
     StartReceiverJob({.job = kJobLive,
-        .port = *port,
+        .port = tracked,
         .receiver = GPSCombo.ListIndex(),
         .baud = *baud,
         .mergeActive = recordcheck.Value() == forms::vbChecked});

@@ -90,8 +90,12 @@ private:
     // that names none.
     std::optional<int> chosenPort();
     std::optional<int> chosenBaud();
+    int portOfChosenDevice(int boxPort);
+    void GPSPort_Click();
 
     bool tracking_ = false;
+    // The boxes are being set to the stored choices, which no Click of theirs is to store again.
+    bool loading_ = false;
     int trackedPort_ = 0;
     int saveTicks_ = 0;
 };

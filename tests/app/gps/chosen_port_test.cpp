@@ -1,18 +1,23 @@
 // A port number stands for the n-th serial device found, so a USB serial adapter plugged in takes
 // the numbers of the built-in ports listed after it. The user picks port 1 as the transfer window
 // names it ("1 (.../ttyS0)", the unit there); then the adapter appears. Begin says that the
-// devices changed and transfers with the device the user chose, on its new number.
+// devices changed and transfers with the device the user chose, on its new number. Live tracking
+// starts on its box's port after the same check.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "terrakit/formats/nmea_sentence.h"
+
 #include "tests/app/gps/gps_engine_fixture.h"
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terrakit/devices/fake_magellan_unit.h"
 
 #include "app/gps/frmGPSDialog.h"
+#include "app/gps/frmLive.h"
 #include "app/gps/gps_choices.h"
 #include "app/shell/settings_vars.h"
 
@@ -20,6 +25,24 @@ namespace apptest::gps::chosen_port_test {
 
 using mapwright::GPSDialog;
 using terrakit::testing::FakeGarminReceiver;
+using terrakit::testing::FakeMagellanUnit;
+
+// Row `row` of a port list picked from its drop-down as the user does it; the row's caption.
+std::string pickFromDropDown(forms::ComboBox& ports, int row)
+{
+    auto* list = static_cast<QComboBox*>(ports.widget());
+    EXPECT_TRUE(forms_test::pumpUntil([&] { return list->isVisible(); }));
+    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 6, list->height() / 2));
+    EXPECT_TRUE(forms_test::pumpUntil([&] { return list->view()->isVisible(); }));
+    QAbstractItemView* rows = list->view();
+    const std::string caption = rows->model()->index(row, 0).data().toString().toStdString();
+    QTest::keyClick(rows, Qt::Key_Home);
+    for (int down = 0; down < row; ++down)
+        QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_TRUE(forms_test::pumpUntil([&] { return !rows->isVisible(); }));
+    return caption;
+}
 
 class ChosenPort : public GpsOnTheEngine {
 protected:
@@ -41,24 +64,66 @@ protected:
         mapwright::GPSDialogForm& dialog = *GPSDialog;
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
         QTest::mouseClick(dialog.cmdShowConfig.widget(), Qt::LeftButton);
-        auto* list = static_cast<QComboBox*>(dialog.PortCombo.widget());
-        ASSERT_TRUE(forms_test::pumpUntil([&] { return list->isVisible(); }));
-        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 6, list->height() / 2));
-        ASSERT_TRUE(forms_test::pumpUntil([&] { return list->view()->isVisible(); }));
-        QAbstractItemView* rows = list->view();
-        EXPECT_EQ(rows->model()->index(row, 0).data().toString().toStdString(),
-            std::to_string(row + 1) + " (" + builtIn + ")")
+        EXPECT_EQ(pickFromDropDown(dialog.PortCombo, row), std::to_string(row + 1) + " (" + builtIn + ")")
             << "the row names its device";
-        QTest::keyClick(rows, Qt::Key_Home);
-        for (int down = 0; down < row; ++down)
-            QTest::keyClick(rows, Qt::Key_Down);
-        QTest::keyClick(rows, Qt::Key_Return);
-        ASSERT_TRUE(forms_test::pumpUntil([&] { return !rows->isVisible(); }));
         EXPECT_EQ(dialog.PortCombo.Text(), std::to_string(row + 1));
         QTest::mouseClick(dialog.WayPointOpt.widget(), Qt::LeftButton);
     }
 
     std::string byId, builtIn;
+};
+
+// Live tracking on an NMEA unit: the streamer behind each device sends a fix of its own latitude,
+// so the latitude shown says which device the window opened.
+class ChosenPortForLive : public ChosenPort {
+protected:
+    void SetUp() override
+    {
+        ChosenPort::SetUp();
+        mapwright::CoordinateType = kDecimalDegrees;
+        mapwright::GPSType = mapwright::kMagellan;
+        mapwright::GPSBaud = mapwright::kBaud4800;
+    }
+    void TearDown() override
+    {
+        if (forms::IsFormLoaded(mapwright::frmLive))
+            forms::Unload(*mapwright::frmLive);
+        mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
+        mapwright::CoordinateType = 1;
+        ChosenPort::TearDown();
+    }
+    static void streamLatitude(FakeMagellanUnit& unit, const std::string& degreesMinutes)
+    {
+        unit.write(
+            terrakit::nmeaFramed("$GPGGA,093512.00," + degreesMinutes + ",N,10518.000,W,1,08,0.9,1650.0,M,0.0,M,,"));
+        unit.start();
+    }
+    // The window opened from the GPS menu and port row `row` picked from its drop-down.
+    void pickLivePortRow(int row)
+    {
+        mapwright::mnuTrack_Click();
+        mapwright::frmLiveForm& live = *mapwright::frmLive;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(live.window()));
+        EXPECT_EQ(pickFromDropDown(live.GPSPort, row), "COM" + std::to_string(row + 1) + " (" + builtIn + ")");
+        EXPECT_EQ(live.GPSPort.Text(), "COM" + std::to_string(row + 1));
+    }
+    // Start pressed; the latitude the window shows once a fix came, then Stop pressed.
+    std::string latitudeTracked()
+    {
+        mapwright::frmLiveForm& live = *mapwright::frmLive;
+        QTest::mouseClick(live.StartStop.widget(), Qt::LeftButton);
+        EXPECT_TRUE(live.tracking());
+        forms_test::pumpUntil([&] { return !live.northing.Text().empty(); }, kPatientMs);
+        const std::string shown = live.northing.Text();
+        if (live.tracking())
+            QTest::mouseClick(live.StartStop.widget(), Qt::LeftButton);
+        return shown;
+    }
+    static constexpr int kDecimalDegrees = 4;
+    static constexpr const char* kChosenUnitAt = "4001.000";
+    static constexpr const char* kChosenUnitShows = "40.01667";
+    static constexpr const char* kAdapterAt = "4101.000";
+    static constexpr const char* kAdapterShows = "41.01667";
 };
 
 TEST_F(ChosenPort, TheTransferFollowsTheChosenDeviceToItsNewNumberAndSaysSo)
@@ -121,6 +186,56 @@ TEST_F(ChosenPort, WhenTheChosenDeviceIsGoneTheNumbersDeviceNowIsUsedAndKept)
     adapter.finish();
     EXPECT_EQ(prompts(), std::vector<std::string>{});
     EXPECT_EQ(apptest::readSavedGpx(saved).waypoints, std::vector<std::string>{"SADDLE"});
+    EXPECT_EQ(mapwright::GPSPort, 1);
+    EXPECT_EQ(mapwright::GPSPortDevice, plugged);
+}
+
+TEST_F(ChosenPortForLive, TrackingFollowsTheChosenDeviceToItsNewNumberAndSaysSo)
+{
+    FakeMagellanUnit unit;
+    streamLatitude(unit, kChosenUnitAt);
+    std::filesystem::create_symlink(unit.path(), builtIn);
+    pickLivePortRow(0);
+
+    FakeMagellanUnit adapter;
+    streamLatitude(adapter, kAdapterAt);
+    const std::string plugged = byId + "/usb-Adapter-if00-port0";
+    std::filesystem::create_symlink(adapter.path(), plugged);
+    EXPECT_EQ(latitudeTracked(), kChosenUnitShows) << "tracked the device the user chose";
+
+    EXPECT_EQ(prompts(),
+        std::vector<std::string>{"The serial devices changed since the GPS port was chosen: " + builtIn +
+            " is port 2 now, and port 1 stands for " + plugged + ".  The transfer uses port 2 (" + builtIn + ")."});
+    EXPECT_EQ(mapwright::frmLive->GPSPort.Text(), "COM2");
+    EXPECT_EQ(mapwright::GPSPort, 2);
+    EXPECT_EQ(mapwright::GPSPortDevice, builtIn);
+}
+
+// The chosen device unplugged and another plugged in that takes the number: the device there is
+// tracked without a question and kept as the chosen one; with none there at all, the window says
+// that nothing is on the port.
+TEST_F(ChosenPortForLive, WhenTheChosenDeviceIsGoneTheNumbersDeviceNowIsTrackedAndKept)
+{
+    {
+        FakeMagellanUnit unplugged;
+        std::filesystem::create_symlink(unplugged.path(), builtIn);
+        pickLivePortRow(0);
+        std::filesystem::remove(builtIn);
+    }
+    QTest::mouseClick(mapwright::frmLive->StartStop.widget(), Qt::LeftButton);
+    EXPECT_FALSE(mapwright::frmLive->tracking());
+    EXPECT_EQ(prompts(),
+        std::vector<std::string>{"Error initializing COM port 1: there is no device on that port.  Check that the "
+                                 "GPS is connected and turned on, and choose the port it is on."});
+    boxes->clear();
+
+    FakeMagellanUnit adapter;
+    streamLatitude(adapter, kAdapterAt);
+    const std::string plugged = byId + "/usb-Adapter-if00-port0";
+    std::filesystem::create_symlink(adapter.path(), plugged);
+    EXPECT_EQ(latitudeTracked(), kAdapterShows);
+    EXPECT_EQ(prompts(), std::vector<std::string>{});
+    EXPECT_EQ(mapwright::frmLive->GPSPort.Text(), "COM1");
     EXPECT_EQ(mapwright::GPSPort, 1);
     EXPECT_EQ(mapwright::GPSPortDevice, plugged);
 }

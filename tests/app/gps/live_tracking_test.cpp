@@ -152,7 +152,7 @@ TEST_F(LiveTracking, StoredPortAndBaudAreShownAndTypedOnesReadInTheUsersSyntax)
 
     frmLive->GPSPort.Text("serial");
     forms::Unload(*frmLive);
-    EXPECT_EQ(mapwright::GPSPort, 20) << "a text is not stored as port 0";
+    EXPECT_EQ(mapwright::GPSPort, 4) << "the port last picked stays; a text is not stored as port 0";
     EXPECT_EQ(mapwright::GPSBaud, 6) << "nor as baud code -1";
 }
 
