@@ -275,7 +275,8 @@ private:
     void arrowSizeSlider_Change();
     void arrowIntervalSlider_Change();
     void arrowIntervalText_Change();
-    void arrowIntervalText_LostFocus();
+    void takeTypedArrowInterval();
+    void takeArrowInterval(bool sayWhenOutside);
     void gridWidthSlider_Change();
     void gridalphaslider_Change();
     void gridcombo_Click();
@@ -316,6 +317,8 @@ private:
 
     // The unit system in force when the page was loaded: the minimum-speed slider keeps it.
     int16_t loadedUnits_ = 0;
+    // The arrow interval box holds typing not yet taken.
+    bool arrowIntervalTyped_ = false;
 
     struct SettingCheckBox {
         forms::CheckBox* box;

@@ -61,7 +61,11 @@ void frmOptionsForm::connectDisplayHandlers()
     arrowSizeSlider.Change = arrowSizeSlider.Scroll = [this] { arrowSizeSlider_Change(); };
     arrowIntervalSlider.Change = arrowIntervalSlider.Scroll = [this] { arrowIntervalSlider_Change(); };
     arrowIntervalText.Change = [this] { arrowIntervalText_Change(); };
-    arrowIntervalText.LostFocus = [this] { arrowIntervalText_LostFocus(); };
+    arrowIntervalText.LostFocus = [this] { takeTypedArrowInterval(); };
+    arrowIntervalText.KeyDown = [this](int& KeyCode, int) {
+        if (KeyCode == forms::vbKeyReturn)
+            takeTypedArrowInterval();
+    };
     gridWidthSlider.Change = gridWidthSlider.Click = gridWidthSlider.Scroll = [this] { gridWidthSlider_Change(); };
     gridalphaslider.Change = gridalphaslider.Click = gridalphaslider.Scroll = [this] { gridalphaslider_Change(); };
     gridcombo.Click = [this] { gridcombo_Click(); };
@@ -97,10 +101,10 @@ void frmOptionsForm::ApplyArrowSettings()
     forms::IgnoreErrors([&] {
         ArrowAlpha = static_cast<int16_t>(RoundHalfEven(sliderSetting(arrowAlphaSlider)));
         ArrowSize = sliderSetting(arrowSizeSlider);
-        const std::optional<int> interval = intervalOf(arrowIntervalText.Text());
-        if (!interval)
-            return;
-        ArrowInterval = ArrowInterval < 0 ? -*interval : *interval;
+        // The slider holds the interval last taken; the box may hold typing not yet finished or
+        // refused.
+        const int interval = arrowIntervalSlider.Value();
+        ArrowInterval = ArrowInterval < 0 ? -interval : interval;
         SendArrowProps();
         RepaintMap();
     });
@@ -128,25 +132,45 @@ void frmOptionsForm::arrowIntervalSlider_Change()
     ApplyArrowSettings();
 }
 
-// While the user types, a number outside the slider is only a step on the way ("1" before
-// "150"): it is answered when the editing is finished.
+// An interval being typed is taken when the user has finished it (leaving the box, or Enter):
+// every keystroke taken would store and send the steps on the way ("1" and "15" of "150") and
+// refuse those outside the slider. The slider and the dialog's load set the box from code, which
+// takes effect at once.
 void frmOptionsForm::arrowIntervalText_Change()
 {
-    const std::optional<int> interval = intervalOf(arrowIntervalText.Text());
-    if (!interval || *interval < arrowIntervalSlider.Min() || *interval > arrowIntervalSlider.Max())
+    if (ActiveControl() == &arrowIntervalText) {
+        arrowIntervalTyped_ = true;
         return;
+    }
+    takeArrowInterval(false);
+}
+
+void frmOptionsForm::takeTypedArrowInterval()
+{
+    if (!arrowIntervalTyped_)
+        return;
+    takeArrowInterval(true);
+    // The slider writes the number taken back into the box, which is no typing of the user's.
+    arrowIntervalTyped_ = false;
+}
+
+// Text that is no number does nothing; a number outside the slider leaves the slider and the
+// settings as they were.
+void frmOptionsForm::takeArrowInterval(bool sayWhenOutside)
+{
+    const std::optional<int> interval = intervalOf(arrowIntervalText.Text());
+    if (!interval)
+        return;
+    if (*interval < arrowIntervalSlider.Min() || *interval > arrowIntervalSlider.Max()) {
+        if (sayWhenOutside)
+            forms::MsgBox("Invalid arrow interval value");
+        return;
+    }
     // Moving the slider runs the live update through its own handler.
     if (arrowIntervalSlider.Value() != *interval)
         arrowIntervalSlider.Value(*interval);
     else
         ApplyArrowSettings();
-}
-
-void frmOptionsForm::arrowIntervalText_LostFocus()
-{
-    const std::optional<int> interval = intervalOf(arrowIntervalText.Text());
-    if (interval && (*interval < arrowIntervalSlider.Min() || *interval > arrowIntervalSlider.Max()))
-        forms::MsgBox("Invalid arrow interval value");
 }
 
 void frmOptionsForm::gridWidthSlider_Change()

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTabBar>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 #include "app/files/tile_set_check_list.h"
 #include "app/main/frmMain.h"
@@ -111,6 +113,9 @@ struct WidgetState {
     std::function<std::string(frmOptionsForm&)> shown;
     std::string expected;
 };
+
+// The tab of the page with the arrows' sliders, counted from 0.
+constexpr int kArrowsTab = 3;
 
 std::string n(int value) { return std::to_string(value); }
 std::string onOff(bool value) { return value ? "on" : "off"; }
@@ -379,23 +384,61 @@ TEST_F(OptionsDialog, TheWidthFollowsAColumnReachedWithTheArrowKeys)
     }
 }
 
+// What is stored and sent is the interval the user finished typing (Enter, or leaving the box by
+// Tab or a click elsewhere), never a step on the way to it; a finished one outside the slider is
+// refused with a message and leaves the slider and the settings as they were.
 TEST_F(OptionsDialog, ArrowIntervalIsCheckedWhenEditingEnds)
 {
     frmOptionsForm& o = openOnFixture();
-    for (const char* typed : {"", "1", "15", "150"})
-        o.arrowIntervalText.Text(typed);
+    o.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+    auto* tabs = qobject_cast<QTabBar*>(o.tbsOptions.widget());
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(kArrowsTab).center());
+    ASSERT_TRUE(o.arrowIntervalText.widget()->isVisible());
+    testinput::click(o.arrowIntervalText.widget());
+    apptest::resetRecordingControl();
+
+    apptest::typeOver(o.arrowIntervalText, "150");
     EXPECT_TRUE(boxes->asked().empty()) << "no message while typing";
+    EXPECT_EQ(o.arrowIntervalSlider.Value(), 170) << "nothing is taken while the user types";
+    EXPECT_EQ(mapwright::ArrowInterval, -170);
+    EXPECT_TRUE(calledMembers().empty());
+    QTest::keyClick(o.arrowIntervalText.widget(), Qt::Key_Return);
     EXPECT_EQ(o.arrowIntervalSlider.Value(), 150);
     EXPECT_EQ(mapwright::ArrowInterval, -150);
     EXPECT_EQ(calledMembers(), (std::vector<std::string>{"setArrowProps", "forcepaint"}));
-    o.arrowIntervalText.Text("500");
-    o.arrowIntervalText.LostFocus();
-    ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Invalid arrow interval value");
-    EXPECT_EQ(o.arrowIntervalSlider.Value(), 150);
-    o.arrowIntervalText.Text("abc");
-    o.arrowIntervalText.LostFocus();
-    EXPECT_EQ(boxes->asked().size(), 1u) << "letters do nothing";
+    EXPECT_TRUE(boxes->asked().empty());
+
+    const struct {
+        const char* typed;
+        std::function<void()> finish;
+        std::vector<std::string> said;
+        std::vector<std::string> sent;
+    } rows[] = {
+        {"500", [&] { QTest::keyClick(o.arrowIntervalText.widget(), Qt::Key_Tab); }, {"Invalid arrow interval value"},
+            {}},
+        // The click moves the size slider, whose update sends the interval last taken.
+        {"1", [&] { testinput::click(o.arrowSizeSlider.widget()); }, {"Invalid arrow interval value"},
+            {"setArrowProps", "forcepaint"}},
+        {"abc", [&] { QTest::keyClick(o.arrowIntervalText.widget(), Qt::Key_Return); }, {}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        testinput::click(o.arrowIntervalText.widget());
+        ASSERT_TRUE(o.arrowIntervalText.widget()->hasFocus());
+        apptest::resetRecordingControl();
+        boxes->clear();
+        apptest::typeOver(o.arrowIntervalText, row.typed);
+        row.finish();
+        std::vector<std::string> said;
+        for (const auto& asked : boxes->asked())
+            said.push_back(asked.prompt);
+        EXPECT_EQ(said, row.said);
+        EXPECT_EQ(o.arrowIntervalSlider.Value(), 150);
+        EXPECT_EQ(mapwright::ArrowInterval, -150);
+        EXPECT_EQ(calledMembers(), row.sent);
+    }
 }
 
 TEST_F(OptionsDialog, ExpiryWaitsForAChosenSet)
