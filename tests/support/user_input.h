@@ -20,9 +20,9 @@ inline QPoint inWindow(QWidget* widget, QPoint at)
 inline QPoint centreOf(QWidget* widget) { return widget->rect().center(); }
 
 // One press and release of the left button at a point of the widget.
-inline void click(QWidget* widget, QPoint at)
+inline void click(QWidget* widget, QPoint at, Qt::KeyboardModifiers keys = {})
 {
-    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, inWindow(widget, at));
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, keys, inWindow(widget, at));
 }
 inline void click(QWidget* widget) { click(widget, centreOf(widget)); }
 

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QSettings>
-#include <QTabBar>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/support/tab_click.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
@@ -392,9 +392,7 @@ TEST_F(OptionsDialog, ArrowIntervalIsCheckedWhenEditingEnds)
     frmOptionsForm& o = openOnFixture();
     o.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
-    auto* tabs = qobject_cast<QTabBar*>(o.tbsOptions.widget());
-    ASSERT_NE(tabs, nullptr);
-    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(kArrowsTab).center());
+    apptest::clickTab(o.tbsOptions, kArrowsTab);
     ASSERT_TRUE(o.arrowIntervalText.widget()->isVisible());
     testinput::click(o.arrowIntervalText.widget());
     apptest::resetRecordingControl();

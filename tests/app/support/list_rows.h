@@ -20,7 +20,11 @@ inline QPoint rowPlace(forms::ListView& list, int row)
     return table->visualRect(at).center();
 }
 
-inline void clickRow(forms::ListView& list, int row) { testinput::click(list.view()->viewport(), rowPlace(list, row)); }
+// With Ctrl or Shift held (`keys`) the click adds to the selection or stretches it.
+inline void clickRow(forms::ListView& list, int row, Qt::KeyboardModifiers keys = {})
+{
+    testinput::click(list.view()->viewport(), rowPlace(list, row), keys);
+}
 
 inline void doublePressRow(forms::ListView& list, int row)
 {

@@ -8,12 +8,15 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTableView>
+#include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/modal_answer.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/tab_click.h"
 #include "tests/platform/forms/pointer_input.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,6 +45,8 @@ constexpr int kReturnTrackPoint = 17;
 constexpr int kReturnWayPoint = 20;
 constexpr int kRequestLayerPropAtPoint = 48;
 constexpr int kReturnTracks = 49;
+// The tab of the track points' list, counted from 0.
+constexpr int kTrackPointsTab = 1;
 
 void sendPoint(int32_t track, int32_t point, double x = 8.5, double y = 47.25, double ele = 410,
     const std::string& time = "Sat Mar 15 10:20:30 2008")
@@ -251,10 +256,15 @@ TEST_F(PerFileWindow, ThreeSelectedPointsGiveThreeFlagsAndTheClosingCallThenARef
     ASSERT_NE(window, nullptr);
     for (int32_t i = 1; i <= 5; ++i)
         sendPoint(2, i);
-    selectRows(window->points, {1, 3, 5});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    apptest::clickTab(window->TabStrip1, kTrackPointsTab);
+    ASSERT_TRUE(window->points.view()->isVisible());
+    apptest::clickRow(window->points, 1);
+    apptest::clickRow(window->points, 3, Qt::ControlModifier);
+    apptest::clickRow(window->points, 5, Qt::ControlModifier);
     apptest::resetRecordingControl();
-    int del = 46;
-    window->points_KeyDown(del, 0);
+    // The key goes to the window, which hands it to the control with the focus.
+    QTest::keyClick(window->window()->windowHandle(), Qt::Key_Delete);
 
     std::vector<std::vector<std::string>> deletes;
     for (const RecordedCall& call : callsTo("deletePoint"))
