@@ -15,8 +15,8 @@
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/typed_keys.h"
-#include "tests/platform/forms/pointer_input.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 #include "app/export/frmExport.h"
 #include "app/main/frmMain.h"
@@ -241,7 +241,7 @@ TEST_F(ViewExport, AGridChoiceAppliesToTheExportOnly)
 // A click on the check box's box, as the user ticks it.
 void tick(forms::CheckBox& box)
 {
-    forms_test::clickAt(box, {6, box.widget()->height() / 2});
+    testinput::click(box, {6, box.widget()->height() / 2});
     ASSERT_EQ(box.Value(), forms::vbChecked) << box.Name();
 }
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
-#include "tests/platform/forms/pointer_input.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void dragHSplitterTo(mapwright::frmMainForm* form, int pixelsAboveBottom)
     const QWidget* bar = form->hsplitter.widget();
     const int topNow = static_cast<int>(std::lround(form->hsplitter.Top() / tpp));
     const int topThen = static_cast<int>(std::lround(form->ScaleHeight() / tpp)) - pixelsAboveBottom;
-    forms_test::dragBy(form->hsplitter, {bar->width() / 8, 0}, {0, topThen - topNow});
+    testinput::dragBy(form->hsplitter, {bar->width() / 8, 0}, {0, topThen - topNow});
 }
 
 TEST_F(MainLayoutSplitter, TheBarAboveThePaneFollowsThePointerPixelForPixel)
@@ -67,9 +67,9 @@ TEST_F(MainLayoutSplitter, TheBarAboveThePaneFollowsThePointerPixelForPixel)
     const QWidget* bar = form->hsplitter.widget();
     const int topBefore = pixelsOf(form->hsplitter.Top());
     // Held, not yet let go: the bar's top is where the pointer took the point it was held by.
-    QWindow* window = forms_test::windowOf(bar);
+    QWindow* window = testinput::windowOf(bar);
     // Away from the collapse button that sits on the bar's middle.
-    const QPoint held = forms_test::inWindowOf(bar, {bar->width() / 8, 1});
+    const QPoint held = testinput::inWindow(bar, {bar->width() / 8, 1});
     QTest::mousePress(window, Qt::LeftButton, {}, held);
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(window, held - QPoint(0, 25 * step));
@@ -106,7 +106,7 @@ TEST_F(MainLayoutSplitter, TheFolderBarSharesTheRoomWhereThePointerLetsItGo)
     auto* form = shownWindow(15000, 9000);
     const QWidget* bar = form->v1splitter.widget();
     const int leftBefore = pixelsOf(form->v1splitter.Left());
-    forms_test::dragBy(form->v1splitter, {1, bar->height() / 2}, {60, 0});
+    testinput::dragBy(form->v1splitter, {1, bar->height() / 2}, {60, 0});
     // The folder lists end where the bar was let go, the file list starts 5 px right of it.
     EXPECT_NEAR(pixelsOf(form->Dir1.Width()), leftBefore + 60, 1);
     EXPECT_EQ(form->Drive1.Width(), form->Dir1.Width());
@@ -122,7 +122,7 @@ TEST_F(MainLayoutSplitter, TheLeftBarCollapsesTheFileBrowserOrSharesItsRoom)
     auto* form = shownWindow(15000, 9000);
     auto drag = [&](int toPixel) {
         const QWidget* bar = form->v2splitter.widget();
-        forms_test::dragBy(form->v2splitter, {0, bar->height() / 4}, {toPixel - pixelsOf(form->v2splitter.Left()), 0});
+        testinput::dragBy(form->v2splitter, {0, bar->height() / 4}, {toPixel - pixelsOf(form->v2splitter.Left()), 0});
     };
     // Closer to the left edge than twice the button column: the file browser collapses.
     drag(7);

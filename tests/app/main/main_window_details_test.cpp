@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
-#include "tests/platform/forms/pointer_input.h"
+#include "tests/support/user_input.h"
 
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
@@ -57,13 +57,13 @@ TEST_F(MainWindowDetails, TheCollapseButtonsLightUnderThePointerAndGoBack)
     const QPoint overList = form->activeTracks.widget()->rect().center();
     for (forms::Image* button : {&form->cmdMinimize, &form->cmdMinimizeLeft}) {
         SCOPED_TRACE(button->Name());
-        forms_test::pointerTo(form->activeTracks, overList);
+        testinput::pointerTo(form->activeTracks, overList);
         const QImage normal = button->Picture().toImage();
         // Over the button with no button held: lit.
-        forms_test::pointerTo(*button, button->widget()->rect().center());
+        testinput::pointerTo(*button, button->widget()->rect().center());
         EXPECT_NE(button->Picture().toImage(), normal);
         // On to the loaded-file list: back.
-        forms_test::pointerTo(form->activeTracks, overList);
+        testinput::pointerTo(form->activeTracks, overList);
         EXPECT_EQ(button->Picture().toImage(), normal);
     }
 }

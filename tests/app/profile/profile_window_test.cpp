@@ -11,8 +11,8 @@
 
 #include "tests/app/profile/profile_fixture.h"
 #include "tests/app/support/scripted_dialogs.h"
-#include "tests/platform/forms/pointer_input.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 #include "app/export/frmExport.h"
 #include "app/main/main_menus.h"
@@ -133,7 +133,7 @@ TEST_F(ProfileWindow, TheMouseOnTheChartMovesTheMarkerOnTheMap)
     frmProfile->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmProfile->window()));
     const int column = 50;
-    forms_test::pointerTo(frmProfile->picProfile, {column, 10});
+    testinput::pointerTo(frmProfile->picProfile, {column, 10});
     const auto calls = apptest::callsTo("showProfilePosition");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[0], "/tracks/ride.gpx");
@@ -153,7 +153,7 @@ TEST_F(ProfileWindow, TheMouseOnTheChartMovesTheMarkerOnTheMap)
             if (!frame->childAt(x, y))
                 bare = {x, y};
     ASSERT_GE(bare.x(), 0);
-    forms_test::pointerTo(frmProfile->Frame1, bare);
+    testinput::pointerTo(frmProfile->Frame1, bare);
     EXPECT_EQ(mapwright::ProfileCursor, -1);
     EXPECT_EQ(apptest::callsTo("showProfilePosition").back().args[2], "-1");
 }
@@ -167,7 +167,7 @@ TEST_F(ProfileWindow, ARideWithoutHeartRateShowsNoDataForItsHeartRate)
     sendProfile(noReadings);
     frmProfile->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmProfile->window()));
-    forms_test::pointerTo(frmProfile->picProfile, {50, 10});
+    testinput::pointerTo(frmProfile->picProfile, {50, 10});
     EXPECT_EQ(frmProfile->hrlabel.Caption(), mapwright::kNoData);
     EXPECT_EQ(frmProfile->avhrlabel.Caption(), mapwright::kNoData);
     EXPECT_EQ(frmProfile->maxhrlabel.Caption(), mapwright::kNoData);
@@ -176,7 +176,7 @@ TEST_F(ProfileWindow, ARideWithoutHeartRateShowsNoDataForItsHeartRate)
     for (apptest::Sample& sample : samples)
         sample.hr = 140;
     sendProfile(samples, {true, true, true});
-    forms_test::pointerTo(frmProfile->picProfile, {51, 10});
+    testinput::pointerTo(frmProfile->picProfile, {51, 10});
     EXPECT_EQ(frmProfile->hrlabel.Caption(), "140 BPM");
 }
 
@@ -187,12 +187,12 @@ TEST_F(ProfileWindow, TheZoomedChartScrollsWhileTheThumbIsDragged)
     sendProfile(ride(500));
     frmProfile->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmProfile->window()));
-    forms_test::clickAt(frmProfile->picProfile, {frmProfile->plotWidth() / 2, 10});
+    testinput::click(frmProfile->picProfile, {frmProfile->plotWidth() / 2, 10});
     ASSERT_GT(mapwright::ProfileZoom, 1.0);
     auto* bar = static_cast<QAbstractSlider*>(frmProfile->PScroll.widget());
     const double offsetBefore = mapwright::ProfileOffset;
-    QWindow* window = forms_test::windowOf(bar);
-    const QPoint held = forms_test::inWindowOf(bar, forms_test::thumbOf(bar));
+    QWindow* window = testinput::windowOf(bar);
+    const QPoint held = testinput::inWindow(bar, testinput::thumbOf(bar));
     QTest::mousePress(window, Qt::LeftButton, {}, held);
     QTest::mouseMove(window, held + QPoint(40, 0));
     QTest::mouseMove(window, held + QPoint(80, 0));
@@ -209,14 +209,14 @@ TEST_F(ProfileWindow, NineteenLeftClicksReachTheDeepestZoom)
     frmProfile->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmProfile->window()));
     const QPoint middle(frmProfile->plotWidth() / 2, 10);
-    forms_test::clickAt(frmProfile->picProfile, middle, Qt::RightButton);
+    testinput::click(frmProfile->picProfile, middle, Qt::RightButton);
     EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 1.0);
     for (int click = 0; click < 19; ++click)
-        forms_test::clickAt(frmProfile->picProfile, middle);
+        testinput::click(frmProfile->picProfile, middle);
     EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 524288);
-    forms_test::clickAt(frmProfile->picProfile, middle);
+    testinput::click(frmProfile->picProfile, middle);
     EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 524288);
-    forms_test::clickAt(frmProfile->picProfile, middle, Qt::RightButton);
+    testinput::click(frmProfile->picProfile, middle, Qt::RightButton);
     EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 262144);
     EXPECT_GE(mapwright::ProfileOffset, 0);
 }

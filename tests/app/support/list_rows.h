@@ -23,7 +23,7 @@ inline QPoint rowPlace(forms::ListView& list, int row)
 // With Ctrl or Shift held (`keys`) the click adds to the selection or stretches it.
 inline void clickRow(forms::ListView& list, int row, Qt::KeyboardModifiers keys = {})
 {
-    testinput::click(list.view()->viewport(), rowPlace(list, row), keys);
+    testinput::click(list.view()->viewport(), rowPlace(list, row), Qt::LeftButton, keys);
 }
 
 inline void doublePressRow(forms::ListView& list, int row)

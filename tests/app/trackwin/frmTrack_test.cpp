@@ -17,8 +17,8 @@
 #include "tests/app/support/modal_answer.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/tab_click.h"
-#include "tests/platform/forms/pointer_input.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
@@ -367,7 +367,7 @@ TEST_F(PerFileWindow, ACancelledColourDialogLeavesTheChosenColourToBeSent)
         window->Text1.Text("New name");
         for (const auto& choice : c.choices) {
             dialogs->colors.push_back(choice);
-            forms_test::clickAt(window->picColor, window->picColor.widget()->rect().center());
+            testinput::click(window->picColor, window->picColor.widget()->rect().center());
         }
         apptest::resetRecordingControl();
         window->cmdOK_Click();
@@ -409,7 +409,7 @@ TEST_F(PerFileWindow, TheColourDialogOpensAtTheFilesColour)
         ASSERT_EQ(window->picColor.BackColor(), kFileColour) << c.name;
         QColor opened;
         const auto answer = apptest::answerColourDialog(opened, c.accept ? std::optional(kGreen) : std::nullopt);
-        forms_test::clickAt(window->picColor, window->picColor.widget()->rect().center());
+        testinput::click(window->picColor, window->picColor.widget()->rect().center());
         EXPECT_TRUE(answer->answered()) << c.name;
         EXPECT_EQ(forms::FromQColor(opened), kFileColour) << c.name;
         EXPECT_EQ(window->picColor.BackColor(), c.kept) << c.name;

@@ -9,7 +9,7 @@
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/modal_answer.h"
-#include "tests/platform/forms/pointer_input.h"
+#include "tests/support/user_input.h"
 
 #include "app/files/layer_list.h"
 #include "app/main/main_menus.h"
@@ -286,7 +286,7 @@ TEST_F(TrackDialogs, TheStrengthOfTheInterpolation)
     // The strength slider worked with its keys from the middle: the label follows each step.
     const std::pair<Qt::Key, std::string> labels[] = {{Qt::Key_Right, "(1.067)"}, {Qt::Key_Left, "(1.000)"},
         {Qt::Key_Left, "(1.000)"}, {Qt::Key_Home, "(0.010)"}, {Qt::Key_End, "(7.667)"}};
-    forms_test::clickAt(dialog.optSpline, {5, dialog.optSpline.widget()->height() / 2});
+    testinput::click(dialog.optSpline, {5, dialog.optSpline.widget()->height() / 2});
     ASSERT_TRUE(dialog.optSpline.Value());
     for (const auto& [key, label] : labels) {
         QTest::keyClick(dialog.mult.widget(), key);
@@ -317,9 +317,9 @@ TEST_F(TrackDialogs, EveryWayOfMovingASliderPreviewsAndOKCommitsWhatItShows)
         {"End", [&] { QTest::keyClick(simplify, Qt::Key_End); }},
         {"a click on the track near its start",
             [&] {
-                forms_test::clickAt(simplify, {8, simplify->height() / 2});
+                testinput::click(simplify, {8, simplify->height() / 2});
             }},
-        {"the wheel", [&] { forms_test::wheelAt(simplify, simplify->rect().center(), -1); }},
+        {"the wheel", [&] { testinput::wheel(simplify, -1, simplify->rect().center()); }},
     };
     for (const auto& move : moves) {
         SCOPED_TRACE(move.how);
@@ -334,7 +334,7 @@ TEST_F(TrackDialogs, EveryWayOfMovingASliderPreviewsAndOKCommitsWhatItShows)
     // OK commits the number shown: a simplification to 2 points.
     QTest::keyClick(simplify, Qt::Key_Home);
     apptest::resetRecordingControl();
-    forms_test::clickAt(dialog.cmdOK, dialog.cmdOK.widget()->rect().center());
+    testinput::click(dialog.cmdOK, dialog.cmdOK.widget()->rect().center());
     std::vector<std::string> sent;
     for (const apptest::RecordedCall& call : callsTo("doSpline"))
         sent.push_back(call.args[2] + ":" + call.args[3]);
@@ -346,19 +346,19 @@ TEST_F(TrackDialogs, TheInterpolationFollowsItsSlidersKeysAndWheel)
     startWithFile();
     OpenSplineDialog(file, 2, 180);
     frmSplineForm& dialog = *frmSpline;
-    forms_test::clickAt(dialog.optSpline, {5, dialog.optSpline.widget()->height() / 2});
+    testinput::click(dialog.optSpline, {5, dialog.optSpline.widget()->height() / 2});
     ASSERT_TRUE(dialog.optSpline.Value());
     apptest::resetRecordingControl();
     QTest::keyClick(dialog.numPoints.widget(), Qt::Key_End);
     ASSERT_FALSE(callsTo("doSpline").empty());
     EXPECT_EQ(callsTo("doSpline").back().args[3], "30");
-    forms_test::wheelAt(dialog.mult, dialog.mult.widget()->rect().center(), 1);
+    testinput::wheel(dialog.mult, 1, dialog.mult.widget()->rect().center());
     EXPECT_NE(dialog.mult.Value(), 0);
     EXPECT_EQ(dialog.multlabel.Caption(), "(" + forms::Format(SplineStrength(dialog.mult.Value()), "0.000") + ")");
     // A drag previews at each step and not once more when the thumb is let go.
     QWidget* strength = dialog.mult.widget();
-    QWindow* window = forms_test::windowOf(strength);
-    const QPoint held = forms_test::inWindowOf(strength, forms_test::thumbOf(dialog.mult.slider()));
+    QWindow* window = testinput::windowOf(strength);
+    const QPoint held = testinput::inWindow(strength, testinput::thumbOf(dialog.mult.slider()));
     apptest::resetRecordingControl();
     QTest::mousePress(window, Qt::LeftButton, {}, held);
     for (int step = 1; step <= 3; ++step)
@@ -400,7 +400,7 @@ TEST_F(TrackDialogs, SplineCallSequences)
 
     apptest::resetRecordingControl();
     dialog.Show();
-    auto click = [](forms::Control& control) { forms_test::clickAt(control, {5, control.widget()->height() / 2}); };
+    auto click = [](forms::Control& control) { testinput::click(control, {5, control.widget()->height() / 2}); };
     click(dialog.optSpline);
     QTest::keyClick(dialog.mult.widget(), Qt::Key_Home);
     click(dialog.Paramcheck);
@@ -509,7 +509,7 @@ TEST_F(TrackDialogs, TheTrackEditorsColourDialogOpensAtTheTracksColour)
         frmEditTrackForm& editor = *frmEditTrack;
         QColor opened;
         const auto answer = apptest::answerColourDialog(opened, c.accept ? std::optional(kBlue) : std::nullopt);
-        forms_test::clickAt(editor.picColor, editor.picColor.widget()->rect().center());
+        testinput::click(editor.picColor, editor.picColor.widget()->rect().center());
         EXPECT_TRUE(answer->answered()) << c.name;
         EXPECT_EQ(forms::FromQColor(opened), kTrackColour) << c.name;
         ASSERT_EQ(callsTo("setTrackProps").size(), c.previews) << c.name;

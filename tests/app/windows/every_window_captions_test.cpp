@@ -23,7 +23,7 @@
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/scripted_dialogs.h"
-#include "tests/platform/forms/pointer_input.h"
+#include "tests/support/user_input.h"
 
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmAthlete.h"
@@ -216,7 +216,7 @@ protected:
                 120 + i % 60, pointTimeText(time)});
         }
         sendProfile(samples, {true, true, true}, "Million");
-        forms_test::pointerTo(frmProfile->picProfile, {static_cast<int>(frmProfile->picProfile.ScaleWidth()) - 2, 10});
+        testinput::pointerTo(frmProfile->picProfile, {static_cast<int>(frmProfile->picProfile.ScaleWidth()) - 2, 10});
     }
     // The cursor moved over every column of the chart: the texts it writes, the clock's among
     // them, are whole at every step; the weekdays the clock showed.
@@ -225,7 +225,7 @@ protected:
         std::set<std::string> weekdays;
         const int columns = static_cast<int>(frmProfile->picProfile.ScaleWidth());
         for (int x = 0; x < columns; ++x) {
-            forms_test::pointerTo(frmProfile->picProfile, {x, 10});
+            testinput::pointerTo(frmProfile->picProfile, {x, 10});
             QWidget* window = frmProfile->window();
             apptest::CaptionFaults found = apptest::cutTexts(window);
             const apptest::CaptionFaults boxes = apptest::cutTextBoxes(window);

@@ -11,7 +11,7 @@
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/typed_keys.h"
-#include "tests/platform/forms/pointer_input.h"
+#include "tests/support/user_input.h"
 
 #include "app/export/frmExport.h"
 #include "app/main/frmMain.h"
@@ -112,12 +112,12 @@ TEST_F(OptionWindows, TheVertexSliderKeepsEveryWayTheUserMovesIt)
         {"Right", [](QSlider* s) { QTest::keyClick(s, Qt::Key_Right); }},
         {"a click on the track near its end",
             [](QSlider* s) {
-                forms_test::clickAt(s, {s->width() - 6, s->height() / 2});
+                testinput::click(s, {s->width() - 6, s->height() / 2});
             }},
-        {"the wheel", [](QSlider* s) { forms_test::wheelAt(s, s->rect().center(), -1); }},
+        {"the wheel", [](QSlider* s) { testinput::wheel(s, -1, s->rect().center()); }},
         {"a drag of the thumb",
             [](QSlider* s) {
-                forms_test::dragBy(s, forms_test::thumbOf(s), {-70, 0});
+                testinput::dragBy(s, testinput::thumbOf(s), {-70, 0});
             }},
     };
     for (const auto& move : moves) {
@@ -134,7 +134,7 @@ TEST_F(OptionWindows, TheVertexSliderKeepsEveryWayTheUserMovesIt)
         const auto sent = apptest::callsTo("set3dSettings");
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(std::stod(sent.back().args[0]), chosen);
-        forms_test::clickAt(frm3d->cmdOk, frm3d->cmdOk.widget()->rect().center());
+        testinput::click(frm3d->cmdOk, frm3d->cmdOk.widget()->rect().center());
         ASSERT_FALSE(forms::IsFormLoaded(frm3d));
         form->menus()[mapwright::MenuId::mnu3D].Click();
         EXPECT_EQ(frm3d->sldNumVertices.Value(), chosen);
@@ -291,7 +291,7 @@ TEST_F(OptionWindows, APickedSwatchColourGoesWithTheNextApplication)
     mapwright::Units = 1;
     frmRelief->Show();
     dialogs->colors.push_back(0x123456);
-    forms_test::clickAt(frmRelief->picColor(7), frmRelief->picColor(7).widget()->rect().center());
+    testinput::click(frmRelief->picColor(7), frmRelief->picColor(7).widget()->rect().center());
     EXPECT_EQ(frmRelief->picColor(7).BackColor(), 0x123456u);
     EXPECT_NE(mapwright::Colors[18], 0x123456);
     frmRelief->chkContour.Value(forms::vbChecked);

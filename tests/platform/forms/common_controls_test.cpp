@@ -8,12 +8,13 @@
 #include <QToolButton>
 
 #include "tests/platform/forms/common_form.h"
-#include "tests/platform/forms/pointer_input.h"
+#include "tests/support/user_input.h"
 
 namespace forms_test {
 namespace {
 
 using namespace forms;
+using testinput::thumbOf;
 using CommonControls = FormsTest;
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)

@@ -10,12 +10,18 @@
 #include <vector>
 
 #include "tests/platform/forms/forms_fixture.h"
-#include "tests/platform/forms/pointer_input.h"
+#include "tests/support/user_input.h"
 
 namespace forms_test {
 namespace {
 
 using namespace forms;
+using testinput::click;
+using testinput::doublePress;
+using testinput::dragBy;
+using testinput::pointerTo;
+using testinput::thumbOf;
+using testinput::wheel;
 
 class PointerForm : public Form {
 public:
@@ -71,7 +77,7 @@ TEST_F(PointerEvents, ADefaultPictureBoxMeasuresThePointerInTwips)
     EXPECT_EQ(form.picDefault.ScaleMode(), vbTwips);
     std::vector<std::pair<float, float>> pressed;
     form.picDefault.MouseDown = [&](int, int, float X, float Y) { pressed.emplace_back(X, Y); };
-    clickAt(form.picDefault, {20, 10});
+    click(form.picDefault, {20, 10});
     ASSERT_EQ(pressed.size(), 1u);
     EXPECT_FLOAT_EQ(pressed[0].first, 20 * Screen.TwipsPerPixelX());
     EXPECT_FLOAT_EQ(pressed[0].second, 10 * Screen.TwipsPerPixelY());
@@ -146,16 +152,16 @@ TEST_F(PointerEvents, ArrowsTrackKeysAndTheWheelChangeARangeOnceAndNeverScroll)
         {"Page Up", true, [](QAbstractSlider* r) { QTest::keyClick(r, Qt::Key_PageUp); }},
         {"a click right of the thumb", false,
             [](QAbstractSlider* r) {
-                clickAt(r, {r->width() - 30, r->height() / 2});
+                click(r, {r->width() - 30, r->height() / 2});
             }},
         {"a click near the far end", false,
             [](QAbstractSlider* r) {
-                clickAt(r, {r->width() - 3, r->height() / 2});
+                click(r, {r->width() - 3, r->height() / 2});
             }},
-        {"the wheel", false, [](QAbstractSlider* r) { wheelAt(r, r->rect().center(), -1); }},
+        {"the wheel", false, [](QAbstractSlider* r) { wheel(r, -1, r->rect().center()); }},
         {"a click left of the thumb", false,
             [](QAbstractSlider* r) {
-                clickAt(r, {12, r->height() - 3});
+                click(r, {12, r->height() - 3});
             }},
     };
     for (RangeControl* range : std::initializer_list<RangeControl*>{&form.hsbZoom, &form.sldZoom}) {
@@ -198,7 +204,7 @@ TEST_F(PointerEvents, AnArrowKeyChoosesTheNextOptionOfItsContainer)
     std::vector<std::string> clicks;
     form.optNear.Click = [&] { clicks.push_back("near"); };
     form.optFar.Click = [&] { clicks.push_back("far"); };
-    clickAt(form.optNear, {6, 12});
+    click(form.optNear, {6, 12});
     form.optNear.SetFocus();
     QTest::keyClick(form.optNear.widget(), Qt::Key_Down);
     EXPECT_EQ(clicks, (std::vector<std::string>{"near", "far"}));
