@@ -77,6 +77,7 @@ void onDownloadFailed()
         showStatusMessage("The map server refuses the tiles: " + refusal + ".", kRefusalMessageMs);
     if (downloadState().showDisableDialog.exchange(false))
         raise(EventId::openDLDisableDialog);
+    askAboutWmsNonImageNotice();
 }
 
 // An idle download thread asks for the box download's next portion.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fault/translator.h"
@@ -58,6 +59,8 @@ struct Threads {
     std::function<int(const TileRequest&, int, int)> photoThumbnailer;
     bool photoSlotsReported = false;
     std::string serverRefusal;
+    // The notice of a custom WMS server that answered with no picture, waiting for the UI thread.
+    std::string wmsNonImageNotice;
 #ifdef MW_TEST_HOOKS
     std::function<void()> beforeIdlePutBack;
 #endif
@@ -344,17 +347,32 @@ void tileArrived(TileRequest* request, const std::string& response)
     finish(request);
 }
 
+std::string takeWmsNonImageNotice()
+{
+    std::lock_guard<std::mutex> lock(threads().mutex);
+    return std::exchange(threads().wmsNonImageNotice, {});
+}
+
+// Message boxes belong to the UI thread: the notice waits there for the control's message of the
+// failure, which asks it.
 void reportNonImageWms(TileRequest* request, const std::string& response)
 {
-    giveUpDownloading();
+    {
+        std::lock_guard<std::mutex> lock(threads().mutex);
+        threads().wmsNonImageNotice =
+            "Custom WMS server returned response that was not jpeg or gif.  Disabling internet "
+            "downloading (renable on toolbar)\n First 1000 byes:\n\n " +
+            response.substr(0, kWmsNoticeBytes) +
+            "\n\n Continue showing this message?  (Answer NO to disable it for this session).";
+    }
+    if (!giveUpDownloading()) {
+        // Downloading was given up already, and the message of that may have run: this answer
+        // came to a request under way then, and the next such answer is told instead.
+        takeWmsNonImageNotice();
+        tileFetchState().wmsNonImageReported = false;
+    }
     clearQueue(false);
     delete request;
-    std::string text = "Custom WMS server returned response that was not jpeg or gif.  Disabling internet "
-                       "downloading (renable on toolbar)\n First 1000 byes:\n\n " +
-        response.substr(0, kWmsNoticeBytes) +
-        "\n\n Continue showing this message?  (Answer NO to disable it for this session).";
-    if (hostMessageBox(text, MB_YESNO | MB_ICONERROR) == IDYES)
-        tileFetchState().wmsNonImageReported = false;
 }
 
 // The status line of an answer that refuses the tile ("403 Forbidden"), cut to a line's length
@@ -505,6 +523,15 @@ DownloadState& downloadState()
 }
 
 bool downloadingInEffect() { return downloadState().downloadingEnabled && !downloadState().gaveUp; }
+
+void askAboutWmsNonImageNotice()
+{
+    const std::string notice = takeWmsNonImageNotice();
+    if (notice.empty())
+        return;
+    if (hostMessageBox(notice, MB_YESNO | MB_ICONERROR) == IDYES)
+        tileFetchState().wmsNonImageReported = false;
+}
 
 std::string serverRefusal()
 {

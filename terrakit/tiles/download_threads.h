@@ -38,6 +38,11 @@ bool downloadingInEffect();
 // downloading up ("403 Forbidden"); empty when that failure was no refusal.
 std::string serverRefusal();
 
+// On the UI thread, when the message of the threads' failure runs: the notice of a custom WMS
+// server that answered with no picture, when one waits, asked as a box; a Yes lets the next such
+// answer be told too.
+void askAboutWmsNonImageNotice();
+
 // The threads give downloading up and ask the control to switch it off; until its message runs,
 // what waits for tiles learns of it from the state. True for the call that gave up, false when
 // downloading had been given up already.

@@ -33,17 +33,26 @@ public:
     struct Box {
         std::string text;
         unsigned style;
+        bool onUiThread = true;
     };
     std::vector<Box> boxes;
     std::vector<std::string> urls;
     std::vector<int> cursors;
     int focusCount = 0;
     int answer = 1; // what every message box answers (OK)
+    std::mutex boxesMutex;
 
     int messageBox(const std::string& text, const std::string&, unsigned style) override
     {
-        boxes.push_back({text, style});
+        std::lock_guard<std::mutex> lock(boxesMutex);
+        boxes.push_back({text, style, win::IsUiThread()});
         return answer;
+    }
+    // The boxes asked for so far; safe while another thread asks for one.
+    size_t boxCount()
+    {
+        std::lock_guard<std::mutex> lock(boxesMutex);
+        return boxes.size();
     }
     bool openUrl(const std::string& url) override
     {

@@ -14,12 +14,14 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
+#include "terrakit/core/host_services.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/tiles/batch_download.h"
 #include "terrakit/tiles/custom_wms.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_fetch.h"
 #include "terrakit/tiles/tile_requests.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/view_export.h"
@@ -256,6 +258,48 @@ TEST_F(MapSourceSession, ABoxWhoseServerStartsRefusingRestsAndSaysWhy)
     // Each refusal weighs like twenty failures: a few of them rest the download, and only the
     // tiles the threads held meanwhile are asked for besides.
     EXPECT_LE(boxTilesAsked.load(), kServedBeforeRefusing + 12);
+    EXPECT_FALSE(downloadingInEffect());
+    // The user cancels the box and switches downloading on again, as the engine was found.
+    ASSERT_EQ(
+        callI4(kStartBoxDownload, {Variant::fromI4(-1), Variant::fromI4(-1), Variant::fromI4(0), Variant::fromI2(0)}),
+        -1);
+    ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
+}
+
+// A custom WMS server that answers a box's tile with a service exception instead of a picture:
+// downloading goes off, and the user is shown the answer in a box asked on the UI thread (never
+// on the download thread that met it); a Yes lets the next such answer be told too.
+TEST_F(MapSourceSession, AServerAnsweringNoPictureIsToldInABoxOnTheUiThread)
+{
+    terrakit::testing::HttpTestServer noPicture{[](const terrakit::testing::Request&) {
+        return terrakit::testing::Reply::status(200, "OK",
+            "<ServiceException>no layer</ServiceException>" + std::string(600, ' '), "Content-Type: text/xml\r\n");
+    }};
+    Bstr name("Failing WMS"), address("127.0.0.1:" + std::to_string(noPicture.port())), wms("/wms?LAYERS=test");
+    ASSERT_EQ(callI2(kSetCustomWMS,
+                  {Variant::fromI2(kWmsServer), name.arg(), address.arg(), wms.arg(), Variant::fromI2(1),
+                      Variant::fromI2(1)}),
+        0);
+    ASSERT_NO_FATAL_FAILURE(showAroundThePlace(1.0, kWmsFinestLevel));
+    host.site.answer = IDYES;
+    const TrackPoint centre = pointAt(kLat, kLon);
+    const double tile = 1.0 / 256;
+    setBatchBox(
+        pointAt(kLat + 0.75 * tile, kLon + 0.25 * tile), pointAt(kLat + 0.25 * tile, kLon + 0.75 * tile), centre.zone);
+    ASSERT_GT(
+        callI4(kStartBoxDownload, {Variant::fromI4(0), Variant::fromI4(0), Variant::fromI4(0), Variant::fromI2(0)}), 0);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (host.site.boxCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+        win::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(host.site.boxCount(), 1u);
+    const shelltest::RecordingSite::Box box = host.site.boxes[0];
+    EXPECT_EQ(box.text.rfind("Custom WMS server returned response that was not jpeg or gif.", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("<ServiceException>no layer"), std::string::npos);
+    EXPECT_EQ(box.style, static_cast<unsigned>(MB_YESNO | MB_ICONERROR));
+    EXPECT_TRUE(box.onUiThread) << "asked on the download thread";
+    EXPECT_FALSE(tileFetchState().wmsNonImageReported.load()) << "the Yes lets the notice come again";
     EXPECT_FALSE(downloadingInEffect());
     // The user cancels the box and switches downloading on again, as the engine was found.
     ASSERT_EQ(

@@ -136,6 +136,7 @@ protected:
         closeLogFile();
         downloadState().gaveUp = false;
         downloadState().downloadingEnabled = true;
+        tileFetchState().wmsNonImageReported = false;
     }
 
     void start(int threads) { testing_support::startDownloadThreadsWith(threads); }
@@ -285,21 +286,21 @@ TEST_F(DownloadThreadsTest, ReliefTilesAreBuiltByTheFirstThreadOnly)
     EXPECT_EQ(server_.requestCount(), 0u);
 }
 
-TEST_F(DownloadThreadsTest, ACustomWmsServerThatAnswersNoPictureIsReportedOnce)
+// The notice waits for the UI thread (the control asks it when the failure's message runs): no box
+// comes from a download thread.
+TEST_F(DownloadThreadsTest, ACustomWmsServerThatAnswersNoPictureGivesDownloadingUpWithoutABoxOnItsThread)
 {
     answerWith([](const Request&) {
         return Reply::status(200, "OK", "<ServiceException>no layer</ServiceException>" + std::string(600, ' '),
             "Content-Type: text/xml\r\n");
     });
-    host_.answers = {IDYES};
     start(2);
     queue(100, -31232000, 9472000);
-    ASSERT_TRUE(waitUntil([&] { return host_.boxCount() != 0; }));
+    ASSERT_TRUE(waitUntil([] { return !downloadingInEffect(); }));
     ASSERT_TRUE(waitUntil(queueEmpty));
-    EXPECT_EQ(host_.boxes[0].text.rfind("Custom WMS server returned response that was not jpeg or gif.", 0), 0u);
-    EXPECT_NE(host_.boxes[0].text.find("<ServiceException>no layer"), std::string::npos);
-    EXPECT_TRUE(waitUntil([] { return !tileFetchState().wmsNonImageReported.load(); }))
-        << "a Yes lets the notice come again";
+    stopDownloadThreads();
+    EXPECT_EQ(host_.boxCount(), 0u) << "no box from a download thread";
+    EXPECT_TRUE(tileFetchState().wmsNonImageReported.load());
     EXPECT_EQ(postedCount(WM_DOWNLOADFAILED), 1);
 }
 
