@@ -113,12 +113,25 @@ protected:
     // street zoom, downloads on.
     void showTheLocalServer()
     {
-        Bstr name("Local WMS"), address("127.0.0.1:" + std::to_string(server.port())), request("/wms?LAYERS=test");
+        ASSERT_NO_FATAL_FAILURE(setWmsServer("Local WMS", server));
+        ASSERT_NO_FATAL_FAILURE(showAroundThePlace(1.0, kWmsFinestLevel));
+    }
+    // Custom server kWmsServer, named `name`, is the local server `served`.
+    void setWmsServer(const std::string& name, const terrakit::testing::HttpTestServer& served)
+    {
+        Bstr named(name), address("127.0.0.1:" + std::to_string(served.port())), request("/wms?LAYERS=test");
         ASSERT_EQ(callI2(kSetCustomWMS,
-                      {Variant::fromI2(kWmsServer), name.arg(), address.arg(), request.arg(), Variant::fromI2(1),
+                      {Variant::fromI2(kWmsServer), named.arg(), address.arg(), request.arg(), Variant::fromI2(1),
                           Variant::fromI2(1)}),
             0);
-        ASSERT_NO_FATAL_FAILURE(showAroundThePlace(1.0, kWmsFinestLevel));
+    }
+    // The user cancels the box download and switches downloading on again, as the engine was found.
+    void cancelTheBoxAndDownloadAgain()
+    {
+        ASSERT_EQ(callI4(kStartBoxDownload,
+                      {Variant::fromI4(-1), Variant::fromI4(-1), Variant::fromI4(0), Variant::fromI2(0)}),
+            -1);
+        ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
     }
     // Downloads on, the level shown around (kLat, kLon) at the zoom.
     void showAroundThePlace(double zoom, int16_t level)
@@ -217,11 +230,7 @@ TEST_F(MapSourceSession, ABoxWhoseServerStartsRefusingRestsAndSaysWhy)
                 "Content-Type: text/html\r\n");
         return servedPicture(request);
     }};
-    Bstr name("Refusing WMS"), address("127.0.0.1:" + std::to_string(refusing.port())), wms("/wms?LAYERS=test");
-    ASSERT_EQ(callI2(kSetCustomWMS,
-                  {Variant::fromI2(kWmsServer), name.arg(), address.arg(), wms.arg(), Variant::fromI2(1),
-                      Variant::fromI2(1)}),
-        0);
+    ASSERT_NO_FATAL_FAILURE(setWmsServer("Refusing WMS", refusing));
     // The map shows a coarser level: the box's level is not the one on the map.
     ASSERT_NO_FATAL_FAILURE(showAroundThePlace(4.0, kWmsFinestLevel + 1));
     const TrackPoint centre = pointAt(kLat, kLon);
@@ -259,11 +268,7 @@ TEST_F(MapSourceSession, ABoxWhoseServerStartsRefusingRestsAndSaysWhy)
     // tiles the threads held meanwhile are asked for besides.
     EXPECT_LE(boxTilesAsked.load(), kServedBeforeRefusing + 12);
     EXPECT_FALSE(downloadingInEffect());
-    // The user cancels the box and switches downloading on again, as the engine was found.
-    ASSERT_EQ(
-        callI4(kStartBoxDownload, {Variant::fromI4(-1), Variant::fromI4(-1), Variant::fromI4(0), Variant::fromI2(0)}),
-        -1);
-    ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
+    cancelTheBoxAndDownloadAgain();
 }
 
 // A custom WMS server that answers a box's tile with a service exception instead of a picture:
@@ -275,11 +280,7 @@ TEST_F(MapSourceSession, AServerAnsweringNoPictureIsToldInABoxOnTheUiThread)
         return terrakit::testing::Reply::status(200, "OK",
             "<ServiceException>no layer</ServiceException>" + std::string(600, ' '), "Content-Type: text/xml\r\n");
     }};
-    Bstr name("Failing WMS"), address("127.0.0.1:" + std::to_string(noPicture.port())), wms("/wms?LAYERS=test");
-    ASSERT_EQ(callI2(kSetCustomWMS,
-                  {Variant::fromI2(kWmsServer), name.arg(), address.arg(), wms.arg(), Variant::fromI2(1),
-                      Variant::fromI2(1)}),
-        0);
+    ASSERT_NO_FATAL_FAILURE(setWmsServer("Failing WMS", noPicture));
     ASSERT_NO_FATAL_FAILURE(showAroundThePlace(1.0, kWmsFinestLevel));
     host.site.answer = IDYES;
     const TrackPoint centre = pointAt(kLat, kLon);
@@ -301,11 +302,7 @@ TEST_F(MapSourceSession, AServerAnsweringNoPictureIsToldInABoxOnTheUiThread)
     EXPECT_TRUE(box.onUiThread) << "asked on the download thread";
     EXPECT_FALSE(tileFetchState().wmsNonImageReported.load()) << "the Yes lets the notice come again";
     EXPECT_FALSE(downloadingInEffect());
-    // The user cancels the box and switches downloading on again, as the engine was found.
-    ASSERT_EQ(
-        callI4(kStartBoxDownload, {Variant::fromI4(-1), Variant::fromI4(-1), Variant::fromI4(0), Variant::fromI2(0)}),
-        -1);
-    ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
+    cancelTheBoxAndDownloadAgain();
 }
 
 // At street zoom a degree holds 131,072 pixels: the world file must give the pixel size to more
