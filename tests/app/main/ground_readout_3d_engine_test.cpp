@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "tests/app/support/main_window_on_engine.h"
-#include "tests/platform/forms/pointer_input.h"
+#include "tests/support/user_input.h"
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -65,7 +65,7 @@ protected:
     // shows no coordinate.
     std::optional<Reading> readingAt(frmMainForm& form, QPoint at)
     {
-        forms_test::pointerTo(map_, at);
+        testinput::pointerTo(map_, at);
         forms_test::pumpFor(5);
         return shownReading(form);
     }
@@ -149,7 +149,7 @@ TEST_F(GroundReadoutIn3d, ThePointerReadsTheGroundUnderItAndNothingOverTheSky)
 
     // One notch of the wheel moves the camera: the still pointer stands over other ground.
     const std::optional<Reading> beforeWheel = readingAt(*form, nearer);
-    forms_test::wheelAt(map_, nearer, 1);
+    testinput::wheel(map_, 1, nearer);
     forms_test::pumpFor(5);
     const std::optional<Reading> afterWheel = shownReading(*form);
     ASSERT_TRUE(beforeWheel && afterWheel);
@@ -171,8 +171,8 @@ TEST_F(GroundReadoutIn3d, DraggingWithTheRightButtonReadsTheTargetAndThenThePoin
     ASSERT_TRUE(middle);
     ASSERT_TRUE(switchTo3d(*form));
 
-    QWindow* window = forms_test::windowOf(map_);
-    const QPoint start = forms_test::inWindowOf(map_, centre());
+    QWindow* window = testinput::windowOf(map_);
+    const QPoint start = testinput::inWindow(map_, centre());
     QTest::mouseMove(window, start);
     QTest::mousePress(window, Qt::RightButton, {}, start);
     std::optional<Reading> dragged = middle;
