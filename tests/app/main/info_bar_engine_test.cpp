@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/app/support/main_window_on_engine.h"
-#include "tests/platform/forms/pointer_input.h"
+#include "tests/support/user_input.h"
 
 #include "app/main/frmMain.h"
 
@@ -49,8 +49,8 @@ TEST_F(InfoBarTexts, EachCoordinateTextIsClearOfTheOneBeforeItAtTheDefaultSize)
         forms_test::pumpFor(20);
         QWidget* map = form->GPS.widget();
         // Two places: a pointer already resting where it is sent moves no more.
-        forms_test::pointerTo(map, {map->width() / 3, map->height() / 3});
-        forms_test::pointerTo(map, {map->width() / 2, map->height() / 2});
+        testinput::pointerTo(map, {map->width() / 3, map->height() / 3});
+        testinput::pointerTo(map, {map->width() / 2, map->height() / 2});
         ASSERT_TRUE(forms_test::pumpUntil([&] { return !form->infoCoordText2.empty(); }));
 
         std::vector<std::string> texts;
