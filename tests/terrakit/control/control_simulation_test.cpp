@@ -218,9 +218,19 @@ TEST_F(SimulationPaint, ARunStoppedWhilePaintingEndsCleanly)
     EXPECT_EQ(sim.start(kSimCmdStart, 2000000000), 0);
 
     std::atomic<bool> painting{true};
+    // One frame for each step of the run: painting frame after frame would hold the scene's lock
+    // nearly all the time, and the run would wait on it for as long as the machine's load decides.
     std::thread painter([&] {
-        while (painting)
+        double drawnAt = -1;
+        while (painting) {
+            const double now = jobFlags.simTime;
+            if (now == drawnAt) {
+                std::this_thread::yield();
+                continue;
+            }
+            drawnAt = now;
             Paint(1);
+        }
     });
     // Riders ride 200 m in under a minute of simulated time, so a few trips end between frames.
     const bool ridersOut = sim.pumpUntil([] { return jobFlags.simRunning && jobFlags.simFinished >= 4; });
