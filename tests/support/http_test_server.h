@@ -532,6 +532,10 @@ public:
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
+    // Ends every connection and joins every thread: an owner whose members the answers read
+    // calls it before it begins to go away. The destructor does the same again, harmlessly.
+    void stop() { hub_.stop(); }
+
     int port() const { return hub_.port(); }
     int connections() const { return hub_.accepted(); }
     std::vector<Request> requests() const { return log_.requests(); }

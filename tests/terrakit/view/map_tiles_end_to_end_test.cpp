@@ -93,6 +93,8 @@ protected:
     void TearDown() override
     {
         stopDownloadThreads();
+        // The answers read this fixture: no server thread may outlive it.
+        server_.stop();
         shutdownNetwork();
         setNetworkSettings(savedNetwork_);
         closeIndexFiles();
