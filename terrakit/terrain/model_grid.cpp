@@ -48,7 +48,7 @@ void computeModelNormals(ModelGrid& g)
 
 float gridElevationAt(const ModelGrid& g, double e, double n)
 {
-    if (g.empty() || g.columns < 2 || g.rows < 2 || g.cellWidth <= 0 || g.cellHeight <= 0)
+    if (!g.hasCells())
         return kModelNoData;
     const ModelVertex& first = g.vertices.front();
     const ModelVertex& last = g.vertices.back();
@@ -74,7 +74,7 @@ float gridElevationAt(const ModelGrid& g, double e, double n)
 
 std::optional<double> drawnSurfaceHeight(const ModelGrid& g, double e, double n)
 {
-    if (g.empty() || g.columns < 2 || g.rows < 2 || g.cellWidth <= 0 || g.cellHeight <= 0)
+    if (!g.hasCells())
         return std::nullopt;
     const ModelVertex& first = g.vertices.front();
     const double colF = (e - first.easting) / g.cellWidth;

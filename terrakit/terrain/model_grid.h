@@ -41,6 +41,8 @@ struct ModelGrid {
     std::vector<gfx::Vec3> normals;
 
     bool empty() const { return vertices.empty(); }
+    // At least one whole cell with a size: what a lookup inside the grid needs.
+    bool hasCells() const { return !empty() && columns >= 2 && rows >= 2 && cellWidth > 0 && cellHeight > 0; }
     // Sizes both arrays for columns x rows, reusing them when they have that size already.
     void allocate(int columnCount, int rowCount);
     ModelVertex& at(int row, int column) { return vertices[static_cast<size_t>(row) * columns + column]; }

@@ -177,7 +177,7 @@ std::optional<TrackPoint> groundUnderPixel(int x, int y)
     const SceneFrustum frustum = sceneFrustum();
     std::lock_guard<std::recursive_mutex> gridLock(modelGridLock());
     const ModelGrid& grid = publishedModelGrid();
-    if (grid.empty() || grid.columns < 2 || grid.rows < 2 || grid.cellWidth <= 0 || grid.cellHeight <= 0)
+    if (!grid.hasCells())
         return std::nullopt;
     // Only what lies between the projection's near and far faces is drawn.
     Span span{frustum.nearZ, frustum.farZ};
