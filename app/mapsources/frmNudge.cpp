@@ -69,11 +69,7 @@ frmNudgeForm::frmNudgeForm() : Form("frmNudge")
 
     for (forms::TextBox* box : {&xoffset, &yoffset}) {
         box->Change = [this, box] { offsetChanged(*box); };
-        box->LostFocus = [this] { applyTypedOffset(); };
-        box->KeyDown = [this](int& KeyCode, int) {
-            if (KeyCode == forms::vbKeyReturn)
-                applyTypedOffset();
-        };
+        TakeWhenTypingIsFinished(*box, [this] { applyTypedOffset(); });
     }
     cmbTileSet.Click = [this] { applyNudge(); };
     nudgeactive.Click = [this] { applyNudge(); };

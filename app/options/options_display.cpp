@@ -61,11 +61,7 @@ void frmOptionsForm::connectDisplayHandlers()
     arrowSizeSlider.Change = arrowSizeSlider.Scroll = [this] { arrowSizeSlider_Change(); };
     arrowIntervalSlider.Change = arrowIntervalSlider.Scroll = [this] { arrowIntervalSlider_Change(); };
     arrowIntervalText.Change = [this] { arrowIntervalText_Change(); };
-    arrowIntervalText.LostFocus = [this] { takeTypedArrowInterval(); };
-    arrowIntervalText.KeyDown = [this](int& KeyCode, int) {
-        if (KeyCode == forms::vbKeyReturn)
-            takeTypedArrowInterval();
-    };
+    TakeWhenTypingIsFinished(arrowIntervalText, [this] { takeTypedArrowInterval(); });
     gridWidthSlider.Change = gridWidthSlider.Click = gridWidthSlider.Scroll = [this] { gridWidthSlider_Change(); };
     gridalphaslider.Change = gridalphaslider.Click = gridalphaslider.Scroll = [this] { gridalphaslider_Change(); };
     gridcombo.Click = [this] { gridcombo_Click(); };

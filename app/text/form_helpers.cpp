@@ -10,6 +10,7 @@
 #include "platform/forms/common_dialog.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
+#include "platform/forms/keys.h"
 #include "platform/forms/list_controls.h"
 #include "platform/forms/static_controls.h"
 #include "platform/forms/text_controls.h"
@@ -96,6 +97,15 @@ bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch)
     if (chosen)
         swatch.BackColor(dialog.Color());
     return chosen;
+}
+
+void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take)
+{
+    box.LostFocus = take;
+    box.KeyDown = [take](int& KeyCode, int) {
+        if (KeyCode == forms::vbKeyReturn)
+            take();
+    };
 }
 
 } // namespace mapwright

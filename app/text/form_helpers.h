@@ -1,9 +1,10 @@
 #pragma once
 // Small helpers every window uses: enabling a frame with all it holds, sizing a form by its
-// inner area, a wrapped label by its text and a combo box's drop-down, the mouse cursor, and
-// asking for a swatch's colour. The
+// inner area, a wrapped label by its text and a combo box's drop-down, the mouse cursor, asking
+// for a swatch's colour, and taking a typed number once the typing is finished. The
 // error box itself is forms::ReportError (every trap ends in it).
 #include <cstdint>
+#include <functional>
 
 #include "platform/forms/app_screen.h"
 
@@ -14,6 +15,7 @@ class CommonDialog;
 class Form;
 class Label;
 class PictureBox;
+class TextBox;
 } // namespace forms
 
 namespace mapwright {
@@ -32,5 +34,8 @@ bool SetCursorMode(int mode);
 // Asks for a colour in the dialog, opened at the swatch's colour; the swatch takes the chosen
 // one. Cancel leaves the swatch as it was and answers false. The dialog's own settings are kept.
 bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch);
+// Runs `take` when the user has finished typing into the box: on leaving it or on Enter. Taken at
+// every keystroke, the steps on the way ("1" and "15" of "150") would be stored, sent and refused.
+void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take);
 
 } // namespace mapwright
