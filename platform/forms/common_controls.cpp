@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -349,18 +350,27 @@ void ProgressBar::Value(float value)
 
 namespace {
 
-// A press beside the thumb moves it a page towards the pointer at once, as a click does on a scroll
-// bar, wherever across the slider it lands (Qt's own paging starts only on the groove, and after
-// a delay); held on the groove, Qt goes on paging.
+// A press beside the thumb moves it one page towards the pointer at once, as a click does on a
+// scroll bar, wherever across the slider it lands: Qt pages at once only on the groove, so the
+// slider pages where Qt did not. Held on the groove, Qt goes on paging after a delay; a press
+// let go while the Change handler of the first page still ran (a preview drawn, a message box,
+// either pumping messages) pages no further. The wheel turns only a slider the user works (it
+// has the focus): one it passes over hands the wheel to the window around it.
 class TrackPagingSlider : public QSlider {
 public:
-    using QSlider::QSlider;
+    explicit TrackPagingSlider(Qt::Orientation orientation) : QSlider(orientation) { setFocusPolicy(Qt::StrongFocus); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
+        held_ = true;
         QSlider::mousePressEvent(event);
-        if (event->button() != Qt::LeftButton || isSliderDown() || minimum() == maximum())
+        if (repeatAction() != SliderNoAction) {
+            if (!held_)
+                setRepeatAction(SliderNoAction);
+            return;
+        }
+        if (!held_ || event->button() != Qt::LeftButton || isSliderDown() || minimum() == maximum())
             return;
         QStyleOptionSlider option;
         initStyleOption(&option);
@@ -370,6 +380,30 @@ protected:
                                                             : (at.y() < thumb.center().y()) != invertedAppearance();
         triggerAction(beyond ? SliderPageStepAdd : SliderPageStepSub);
     }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        held_ = false;
+        QSlider::mouseReleaseEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QSlider::wheelEvent(event);
+    }
+
+private:
+    // Between the press and its release, as the slider has heard them.
+    bool held_ = false;
+};
+
+// The pages turn when the user clicks a tab or uses the keys: a wheel notch passing over the
+// strip on its way elsewhere leaves the page.
+class TabsTurnedByHand : public QTabBar {
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
 } // namespace
@@ -420,7 +454,7 @@ void Tab::Caption(const std::string& caption)
 int Tab::Index() const { return collectionIndexOf(strip_.tabs_, this); }
 
 TabStrip::TabStrip(ControlParent* parent, std::string name, int index)
-    : Control(parent, std::move(name), index, new QTabBar)
+    : Control(parent, std::move(name), index, new TabsTurnedByHand)
 {
     QObject::connect(tabBar(), &QTabBar::currentChanged,
         [this](int now) { selected_.report(now, [this] { fire("Click", Click); }); });

@@ -4,7 +4,8 @@
 // (one simple text), ProgressBar, Slider and TabStrip. Events follow the event rule
 // (event_rule.h) with these exceptions: a toolbar's ButtonClick comes only from the user; a
 // slider raises Scroll while its thumb is dragged, one Change when it is let go and a Change for
-// every other move (keys, the wheel, a press on the track, which pages at once).
+// every other move (keys, the wheel once it has the focus, a press on the track, which pages once
+// at once). The wheel never turns a tab strip's pages.
 #include <memory>
 #include <string>
 #include <vector>

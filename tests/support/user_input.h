@@ -1,10 +1,11 @@
 #pragma once
 // The mouse as a user's hand gives it, in pixels: moves with or without a button held, a click
-// (with Ctrl or Shift held if need be), a drag, a double press and the wheel. Everything goes to
-// the control's window through Qt's window-system entry, as the platform's own input does, so that
-// the widget that holds the mouse, the one under the pointer and a double press (from the
-// presses' times) are found by Qt itself; a point is given in pixels of the control it starts over
-// and kept on the screen, whatever moves under it. The window must be shown.
+// (with Ctrl or Shift held if need be), a press held and let go later, a drag, a double press and
+// the wheel. Everything goes to the control's window through Qt's window-system entry, as the
+// platform's own input does, so that the widget that holds the mouse, the one under the pointer
+// and a double press (from the presses' times) are found by Qt itself; a point is given in pixels
+// of the control it starts over and kept on the screen, whatever moves under it. The window must
+// be shown.
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QSlider>
@@ -40,6 +41,18 @@ inline void click(QWidget* widget) { click(widget, centreOf(widget)); }
 inline void click(forms::Control& control, QPoint at, Qt::MouseButton button = Qt::LeftButton)
 {
     click(control.widget(), at, button);
+}
+
+// The left button pressed at `at` (pixels of `widget`) and held; let go with `release`.
+inline void press(QWidget* widget, QPoint at)
+{
+    QWindow* window = windowOf(widget);
+    QTest::mouseMove(window, inWindow(widget, at));
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(widget, at));
+}
+inline void release(QWidget* widget, QPoint at)
+{
+    QTest::mouseRelease(windowOf(widget), Qt::LeftButton, {}, inWindow(widget, at));
 }
 
 // The left button pressed at `from` (pixels of `widget`), the pointer taken by `by` pixels in
@@ -82,8 +95,8 @@ inline void wheel(QWidget* widget, int notches, QPoint at)
 inline void wheel(QWidget* widget, int notches) { wheel(widget, notches, centreOf(widget)); }
 inline void wheel(forms::Control& control, int notches, QPoint at) { wheel(control.widget(), notches, at); }
 
-// The middle of the thumb of a slider or scroll bar, in its pixels, where the user takes it.
-inline QPoint thumbOf(QAbstractSlider* range)
+// How the style lays out a slider or scroll bar as it stands now.
+inline QStyleOptionSlider layoutOf(QAbstractSlider* range)
 {
     QStyleOptionSlider option;
     option.initFrom(range);
@@ -98,15 +111,28 @@ inline QPoint thumbOf(QAbstractSlider* range)
     option.upsideDown = range->orientation() == Qt::Horizontal
         ? range->invertedAppearance() != (option.direction == Qt::RightToLeft)
         : !range->invertedAppearance();
-    auto* slider = qobject_cast<QSlider*>(range);
-    if (slider) {
+    if (auto* slider = qobject_cast<QSlider*>(range)) {
         option.tickPosition = slider->tickPosition();
         option.tickInterval = slider->tickInterval();
     }
-    const QRect thumb = slider
+    return option;
+}
+
+// The middle of the thumb of a slider or scroll bar, in its pixels, where the user takes it.
+inline QPoint thumbOf(QAbstractSlider* range)
+{
+    const QStyleOptionSlider option = layoutOf(range);
+    const QRect thumb = qobject_cast<QSlider*>(range)
         ? range->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, range)
         : range->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, range);
     return thumb.center();
+}
+
+// The groove a slider's thumb runs in, in the slider's pixels.
+inline QRect grooveOf(QSlider* slider)
+{
+    const QStyleOptionSlider option = layoutOf(slider);
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
 }
 
 } // namespace testinput

@@ -352,6 +352,9 @@ TEST_F(TrackDialogs, TheInterpolationFollowsItsSlidersKeysAndWheel)
     QTest::keyClick(dialog.numPoints.widget(), Qt::Key_End);
     ASSERT_FALSE(callsTo("doSpline").empty());
     EXPECT_EQ(callsTo("doSpline").back().args[3], "30");
+    // The wheel turns the slider the user works: its thumb taken (and let go where it was) first.
+    testinput::click(dialog.mult.slider(), testinput::thumbOf(dialog.mult.slider()));
+    ASSERT_EQ(dialog.mult.Value(), 0);
     testinput::wheel(dialog.mult, 1, dialog.mult.widget()->rect().center());
     EXPECT_NE(dialog.mult.Value(), 0);
     EXPECT_EQ(dialog.multlabel.Caption(), "(" + forms::Format(SplineStrength(dialog.mult.Value()), "0.000") + ")");

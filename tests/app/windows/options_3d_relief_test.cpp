@@ -114,7 +114,12 @@ TEST_F(OptionWindows, TheVertexSliderKeepsEveryWayTheUserMovesIt)
             [](QSlider* s) {
                 testinput::click(s, {s->width() - 6, s->height() / 2});
             }},
-        {"the wheel", [](QSlider* s) { testinput::wheel(s, -1, s->rect().center()); }},
+        // The wheel turns the slider the user works: its thumb taken (and let go where it was) first.
+        {"the wheel",
+            [](QSlider* s) {
+                testinput::click(s, testinput::thumbOf(s));
+                testinput::wheel(s, -1, s->rect().center());
+            }},
         {"a drag of the thumb",
             [](QSlider* s) {
                 testinput::dragBy(s, testinput::thumbOf(s), {-70, 0});

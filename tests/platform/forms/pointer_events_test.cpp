@@ -16,9 +16,11 @@ namespace forms_test {
 namespace {
 
 using namespace forms;
+using testinput::centreOf;
 using testinput::click;
 using testinput::doublePress;
 using testinput::dragBy;
+using testinput::grooveOf;
 using testinput::pointerTo;
 using testinput::thumbOf;
 using testinput::wheel;
@@ -47,6 +49,9 @@ public:
         optNear.Caption("Near");
         optFar.Move(300, 80, 120, 24);
         optFar.Caption("Far");
+        tabPages.Move(300, 110, 200, 30);
+        for (const char* page : {"Map", "Files", "Units"})
+            tabPages.AddTab(0, page, page);
     }
     PictureBox picDefault{this, "picDefault"};
     Frame fraBox{this, "fraBox"};
@@ -57,6 +62,7 @@ public:
     CheckBox chkKeep{this, "chkKeep"};
     OptionButton optNear{this, "optNear"};
     OptionButton optFar{this, "optFar"};
+    TabStrip tabPages{this, "tabPages"};
 };
 inline DefaultInstance<PointerForm> frmPointer;
 
@@ -183,6 +189,81 @@ TEST_F(PointerEvents, ArrowsTrackKeysAndTheWheelChangeARangeOnceAndNeverScroll)
         range->Scroll = nullptr;
         range->Change = nullptr;
     }
+}
+
+// A quick click beside a slider's thumb moves it one page, wherever across the slider it lands (on
+// the groove or beside it), and nothing moves it after the button is let go: not when the hand
+// lets go while the Change handler still runs and pumps messages (a preview drawn, a message box),
+// which once left the held press paging on by itself.
+TEST_F(PointerEvents, AQuickClickBesideASlidersThumbMovesItOnePage)
+{
+    PointerForm& form = shown();
+    QSlider* slider = form.sldZoom.slider();
+    // Longer than a held press waits before it pages again.
+    constexpr int kLongerThanTheRepeatDelayMs = 1000;
+    const QRect groove = grooveOf(slider);
+    const QPoint onTheGroove(groove.right() - 10, groove.center().y());
+    const QPoint belowTheGroove(slider->width() - 10, slider->height() - 3);
+    const struct {
+        const char* where;
+        QPoint at;
+        bool letGoInTheHandler;
+    } clicks[] = {
+        {"on the groove", onTheGroove, false},
+        {"below the groove", belowTheGroove, false},
+        {"on the groove, let go while the handler runs", onTheGroove, true},
+        {"below the groove, let go while the handler runs", belowTheGroove, true},
+    };
+    std::vector<std::string> seen;
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.where);
+        form.sldZoom.Value(0);
+        seen.clear();
+        watchRange(form.sldZoom, seen);
+        if (c.letGoInTheHandler) {
+            form.sldZoom.Change = [&] {
+                seen.push_back("change:" + std::to_string(form.sldZoom.Value()));
+                if (seen.size() == 1)
+                    testinput::release(slider, c.at);
+                DoEvents();
+            };
+            testinput::press(slider, c.at);
+            pumpFor(kLongerThanTheRepeatDelayMs);
+        } else {
+            click(slider, c.at);
+        }
+        EXPECT_EQ(form.sldZoom.Value(), slider->pageStep());
+        EXPECT_EQ(seen, (std::vector<std::string>{"change:" + std::to_string(slider->pageStep())}));
+    }
+    form.sldZoom.Change = nullptr;
+    form.sldZoom.Scroll = nullptr;
+}
+
+// The wheel turns a slider only once the user works it (it has the focus), and never turns a tab
+// strip's pages: a notch that passes over them on its way elsewhere changes no setting.
+TEST_F(PointerEvents, TheWheelPassingOverASliderOrATabStripChangesNothing)
+{
+    PointerForm& form = shown();
+    std::vector<std::string> seen;
+    watchRange(form.sldZoom, seen);
+    form.tabPages.Click = [&] { seen.push_back("tab:" + form.tabPages.SelectedItem()->Key()); };
+    form.sldZoom.Value(50);
+    seen.clear();
+    form.chkKeep.SetFocus();
+    for (Control* control : std::initializer_list<Control*>{&form.sldZoom, &form.tabPages}) {
+        wheel(*control, 1, centreOf(control->widget()));
+        wheel(*control, -1, centreOf(control->widget()));
+    }
+    EXPECT_EQ(form.sldZoom.Value(), 50);
+    EXPECT_EQ(form.tabPages.SelectedItem()->Key(), "Map");
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    form.sldZoom.SetFocus();
+    wheel(form.sldZoom, -1, centreOf(form.sldZoom.widget()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"change:" + std::to_string(form.sldZoom.Value())}));
+    EXPECT_NE(form.sldZoom.Value(), 50) << "the slider the user works turns with the wheel";
+    form.sldZoom.Change = nullptr;
+    form.sldZoom.Scroll = nullptr;
+    form.tabPages.Click = nullptr;
 }
 
 TEST_F(PointerEvents, ACheckBoxTurnsAtEachPressOfADoublePressAndAtSpace)
