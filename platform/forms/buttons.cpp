@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -14,6 +13,7 @@
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
+#include "platform/forms/keys.h"
 
 namespace forms {
 
@@ -56,30 +56,18 @@ protected:
         }
     }
 
-    // Enter clicks the button that has the focus, before the form's default button hears it.
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride && isEnter(*static_cast<QKeyEvent*>(event))) {
-            event->accept();
-            return true;
-        }
-        return QPushButton::event(event);
-    }
+    // Enter clicks the button that has the focus, and the form's default button does not hear it.
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (isEnter(*event) && !event->isAutoRepeat()) {
-            click();
+        if (IsEnterKey(*event)) {
+            if (!event->isAutoRepeat())
+                click();
             return;
         }
         QPushButton::keyPressEvent(event);
     }
 
 private:
-    static bool isEnter(const QKeyEvent& key)
-    {
-        const auto modifiers = key.modifiers() & ~Qt::KeypadModifier;
-        return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
-    }
     static constexpr int kPictureCaptionGap = 1;
 };
 
@@ -135,14 +123,6 @@ void CommandButton::Value(bool press)
         fire("Click", Click);
 }
 
-QShortcut* CommandButton::keyFor(int key)
-{
-    auto* shortcut = new QShortcut(QKeySequence(key), Parent().window());
-    shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, [this] { pressedByKey(); });
-    return shortcut;
-}
-
 void CommandButton::pressedByKey()
 {
     if (button()->isVisible() && button()->isEnabled())
@@ -161,33 +141,37 @@ std::vector<CommandButton*> CommandButton::otherButtons()
 
 void CommandButton::Default(bool on)
 {
-    if (on == Default())
-        return;
-    if (on) {
+    if (on)
         for (CommandButton* other : otherButtons())
             other->Default(false);
-        defaultKeys_ = keyFor(Qt::Key_Return);
-        defaultEnter_ = keyFor(Qt::Key_Enter);
-    } else {
-        delete defaultKeys_;
-        delete defaultEnter_;
-        defaultKeys_ = defaultEnter_ = nullptr;
-    }
+    default_ = on;
     button()->setDefault(on);
 }
 
 void CommandButton::Cancel(bool on)
 {
-    if (on == Cancel())
-        return;
-    if (on) {
+    if (on)
         for (CommandButton* other : otherButtons())
             other->Cancel(false);
-        cancelKey_ = keyFor(Qt::Key_Escape);
-    } else {
-        delete cancelKey_;
-        cancelKey_ = nullptr;
-    }
+    cancel_ = on;
+}
+
+bool PressDefaultOrCancel(Form& form, const QKeyEvent& key)
+{
+    const bool enter = IsEnterKey(key);
+    const bool escape = key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier;
+    if (!enter && !escape)
+        return false;
+    // A key held down presses the button once.
+    if (key.isAutoRepeat())
+        return true;
+    for (Control* control : form.Controls())
+        if (auto* button = dynamic_cast<CommandButton*>(control);
+            button && (enter ? button->Default() : button->Cancel())) {
+            button->pressedByKey();
+            break;
+        }
+    return true;
 }
 
 // ---- CheckBox --------------------------------------------------------------------------------

@@ -10,8 +10,8 @@
 #include "platform/forms/event_rule.h"
 
 class QPushButton;
-class QShortcut;
 class QCheckBox;
+class QKeyEvent;
 class QRadioButton;
 
 namespace forms {
@@ -37,10 +37,12 @@ public:
     // Value(true) clicks the button from code: Click runs at once.
     void Value(bool press);
     // The default button is clicked by Enter and the cancel button by Escape, wherever the focus
-    // is in the form (while the button is visible and enabled).
-    bool Default() const { return defaultKeys_ != nullptr; }
+    // is in the form, unless the control with the focus takes the key itself (a multi-line box, a
+    // folder list, an open drop-down list); only while the button is visible and enabled. One
+    // button may be both.
+    bool Default() const { return default_; }
     void Default(bool on);
-    bool Cancel() const { return cancelKey_ != nullptr; }
+    bool Cancel() const { return cancel_; }
     void Cancel(bool on);
 
     std::function<void()> Click;
@@ -49,17 +51,20 @@ private:
     class Face;
     Face* button() const;
     void showPicture();
-    QShortcut* keyFor(int key);
+    friend bool PressDefaultOrCancel(Form& form, const QKeyEvent& key);
     std::vector<CommandButton*> otherButtons();
     void pressedByKey();
     int style_ = vbButtonStandard;
     QPixmap picture_;
     uint32_t maskColor_ = 0;
     bool masked_ = false;
-    QShortcut* defaultKeys_ = nullptr;
-    QShortcut* defaultEnter_ = nullptr;
-    QShortcut* cancelKey_ = nullptr;
+    bool default_ = false;
+    bool cancel_ = false;
 };
+
+// Enter or Escape that no control of the form took (it reached the form's window): the form's
+// default or cancel button is clicked. True when the key was one of the two.
+bool PressDefaultOrCancel(Form& form, const QKeyEvent& key);
 
 class CheckBox : public Control {
 public:

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/forms/errors.h"
+#include "platform/forms/keys.h"
 
 namespace forms {
 namespace {
@@ -115,8 +116,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        const int key = event->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && currentRow() >= 0) {
+        if (IsEnterKey(*event) && currentRow() >= 0) {
             owner_->userOpened(currentRow());
             return;
         }

@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "platform/forms/buttons.h"
 #include "platform/forms/form.h"
 
 namespace forms {
@@ -50,6 +52,15 @@ void FormWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     if (form_)
         form_->onClosedByUser();
+}
+
+// A key reaches the window when the control with the focus left it (or nothing has the focus):
+// Enter and Escape are then the default and cancel buttons'.
+void FormWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (form_ && form_->IsLoaded() && PressDefaultOrCancel(*form_, *event))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void FormWindow::resizeEvent(QResizeEvent* event)

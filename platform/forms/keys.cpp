@@ -1,6 +1,7 @@
 #include "platform/forms/keys.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
@@ -70,12 +71,12 @@ int keypadKey(int qtKey)
 
 int controlKey(int qtKey)
 {
+    if (IsReturnKey(qtKey))
+        return vbKeyReturn;
     switch (qtKey) {
     case Qt::Key_Backspace: return 8;
     case Qt::Key_Tab:
     case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
     case Qt::Key_Shift: return 16;
     case Qt::Key_Control: return 17;
     case Qt::Key_Alt: return 18;
@@ -105,10 +106,12 @@ class KeyFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ShortcutOverride && popupTakesKey(*static_cast<QKeyEvent*>(event))) {
-            event->accept();
-            return true;
+        if (event->type() == QEvent::ShortcutOverride) {
+            noteOpenListAtShortcutCheck(*static_cast<QKeyEvent*>(event));
+            return false;
         }
+        if (event->type() == QEvent::KeyPress && closedAnOpenList(*static_cast<QKeyEvent*>(event)))
+            return true;
         if (forwarding || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -132,17 +135,34 @@ protected:
     }
 
 private:
-    // An open drop-down list answers Escape itself (it closes); the form's cancel button hears it
-    // only when no such list is open. (Enter the list takes itself, and a menu both keys.)
-    static bool popupTakesKey(const QKeyEvent& key)
+    // An open drop-down list takes Enter at the shortcut check that comes before the key, and
+    // closes there: the key that follows is the list's, and goes no further (under the list it
+    // would reach the form, as its default button's). A menu takes its keys when they come.
+    void noteOpenListAtShortcutCheck(const QKeyEvent& key)
     {
-        return QApplication::activePopupWidget() && key.key() == Qt::Key_Escape;
+        openAtCheck_ = QApplication::activePopupWidget();
+        checkedKey_ = key.key();
+        checkedAt_ = key.timestamp();
+    }
+    bool closedAnOpenList(const QKeyEvent& key)
+    {
+        if (!openAtCheck_)
+            return false;
+        const bool sameKey = key.key() == checkedKey_ && key.timestamp() == checkedAt_;
+        const bool closed = QApplication::activePopupWidget() != openAtCheck_.data();
+        openAtCheck_.clear();
+        return sameKey && closed && IsReturnKey(key.key());
     }
     static Form* formOf(FormWindow* window)
     {
         QVariant v = window->property("mwForm");
         return v.isValid() ? reinterpret_cast<Form*>(v.value<quintptr>()) : nullptr;
     }
+
+    // The drop-down list or menu open at the last shortcut check, and the key checked.
+    QPointer<QWidget> openAtCheck_;
+    int checkedKey_ = 0;
+    quint64 checkedAt_ = 0;
 };
 
 // The Shift argument as Windows reports it: a modifier key counts itself as held on its own
@@ -160,6 +180,14 @@ int shiftOf(const QKeyEvent& key, bool pressed)
 } // namespace
 
 void KeepKeysOwn(QWidget* part) { part->setProperty(kOwnKeysProperty, true); }
+
+bool IsReturnKey(int qtKey) { return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter; }
+
+bool IsEnterKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers heldBesideTheKeypad = key.modifiers() & ~Qt::KeypadModifier;
+    return IsReturnKey(key.key()) && heldBesideTheKeypad == Qt::NoModifier;
+}
 
 int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
 {
@@ -183,8 +211,8 @@ int KeyAsciiOf(const QKeyEvent& event)
     int key = event.key();
     if ((event.modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
         return 1 + (key - Qt::Key_A);
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        return 13;
+    if (IsReturnKey(key))
+        return vbKeyReturn;
     if (key == Qt::Key_Escape)
         return 27;
     if (key == Qt::Key_Backspace)

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "platform/forms/errors.h"
+#include "platform/forms/keys.h"
 
 namespace forms {
 namespace {
@@ -49,25 +50,22 @@ protected:
     }
 };
 
-// Enter in an editable list's text reaches the forms as a key of the list and goes no further.
-class EnterStaysAKey : public QObject {
+// Return in an editable list's text is never Qt's (its combo box would choose the entry of the
+// text): the forms have raised it as the list's KeyDown and KeyPress, and it goes on to the window
+// around the list, where Enter is the default button's.
+class ReturnGoesToTheWindow : public QObject {
 public:
-    explicit EnterStaysAKey(QComboBox* combo) : QObject(combo), combo_(combo) { }
+    using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !isEnter(*static_cast<QKeyEvent*>(event)))
+        if (event->type() != QEvent::KeyPress || !IsReturnKey(static_cast<QKeyEvent*>(event)->key()))
             return false;
-        // A key given to the text itself is the list's key, as the forms route keys.
-        if (watched != combo_)
-            QCoreApplication::sendEvent(combo_, event);
+        // Ignored, the key is handed to the parent of each widget in turn, up to the window.
+        event->ignore();
         return true;
     }
-
-private:
-    static bool isEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
-    QComboBox* combo_;
 };
 
 } // namespace
@@ -86,7 +84,7 @@ ComboBox::ComboBox(ControlParent* parent, std::string name, int index, int style
         // select the entry of that text as chosen.
         combo()->setCompleter(nullptr);
         QObject::disconnect(combo()->lineEdit(), SIGNAL(editingFinished()), combo(), nullptr);
-        auto* enter = new EnterStaysAKey(combo());
+        auto* enter = new ReturnGoesToTheWindow(combo());
         combo()->installEventFilter(enter);
         combo()->lineEdit()->installEventFilter(enter);
         watch(combo()->lineEdit());

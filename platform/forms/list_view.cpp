@@ -311,6 +311,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         const int key = event->key();
+        if (key == Qt::Key_Space && event->modifiers() == Qt::NoModifier && tickOrUntickCurrentRow()) {
+            event->accept();
+            return;
+        }
         if (selectionBehavior() == SelectRows && (key == Qt::Key_Left || key == Qt::Key_Right)) {
             QScrollBar* sideways = horizontalScrollBar();
             sideways->setValue(sideways->value() + (key == Qt::Key_Left ? -1 : 1) * sideways->singleStep());
@@ -322,6 +326,20 @@ protected:
         // A row reached with the keys is the user's choice as much as one clicked.
         if (const int now = currentIndex().row(); list_ && now != before && now >= 0)
             list_->userChoseRow(now);
+    }
+
+    // Space in a list of tick boxes ticks or unticks the row the keys are on, as a click on its box
+    // does, whichever of its cells is current: the keyboard's way to choose. False in a list
+    // without boxes.
+    bool tickOrUntickCurrentRow()
+    {
+        const QModelIndex current = currentIndex();
+        if (!list_ || !list_->checkboxes_ || !current.isValid())
+            return false;
+        const QModelIndex box = current.sibling(current.row(), 0);
+        const bool ticked = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        model()->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return true;
     }
 
     // Every row is as tall as the first row's tallest cell (its text, icon or check box), as the

@@ -62,6 +62,7 @@ public:
         cboSearch.Move(120, 960, 3000, 330);
         cboSet.Move(120, 1560, 3000, 330);
         txtName.Move(3600, 960, 2000, 330);
+        txtNotes.Move(3600, 1560, 2000, 600);
         lvwRows.Move(120, 2160, 4000, 2400);
         dirFolders.Move(4320, 2160, 2400, 2400);
     }
@@ -73,6 +74,7 @@ public:
     ComboBox cboSearch{this, "cboSearch", -1, vbComboDropdown};
     ComboBox cboSet{this, "cboSet", -1, vbComboDropdownList};
     TextBox txtName{this, "txtName"};
+    TextBox txtNotes{this, "txtNotes", -1, TextBox::MultiLine};
     ListView lvwRows{this, "lvwRows"};
     DirListBox dirFolders{this, "dirFolders"};
     Menu mnuFile{this, "mnuFile", "&File"};
@@ -170,6 +172,80 @@ TEST_F(InputPaths, EnterClicksTheFocusedButtonBeforeTheDefaultOne)
     QTest::keyClick(form.txtName.widget(), Qt::Key_Return);
     EXPECT_EQ(
         events(), (std::vector<std::string>{"cmdOther_Click", "cmdOther_Click", "cmdOther_Click", "cmdDefault_Click"}));
+}
+
+// With a default button in the form, Enter (the main key or the keypad's) goes first to the
+// control with the focus: a multi-line box takes it as a line break, a folder list opens the
+// folder and an open drop-down list takes the entry and closes, none of them clicking the default
+// button as well; a single-line box and an editable list hear the key, then the default button is
+// clicked.
+TEST_F(InputPaths, EnterReachesTheFocusedControlBeforeTheDefaultButton)
+{
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.file("alpha"));
+    InputForm& form = shown();
+    form.cmdDefault.Default(true);
+    form.txtName.KeyDown = [](int& KeyCode, int) {
+        if (KeyCode == vbKeyReturn)
+            note("txtName_Enter");
+    };
+    auto* folders = static_cast<QListWidget*>(form.dirFolders.widget());
+    QComboBox* sets = comboOf(form.cboSet);
+    const struct {
+        const char* control;
+        // Takes the focus to the control as a user does, and types there.
+        std::function<void()> work;
+        std::vector<std::string> heard;
+        // What the control shows once the key is in, and what it must show.
+        std::function<std::string()> shows;
+        std::string expected;
+    } rows[] = {
+        {"a multi-line text box",
+            [&] {
+                form.txtNotes.Text("");
+                testinput::click(form.txtNotes.widget());
+                QTest::keyClick(form.txtNotes.widget(), Qt::Key_A);
+            },
+            {}, [&] { return form.txtNotes.Text(); }, "a\r\n"},
+        {"a single-line text box", [&] { testinput::click(form.txtName.widget()); },
+            {"txtName_Enter", "cmdDefault_Click"}, [&] { return form.txtName.Text(); }, ""},
+        {"an editable list",
+            [&] {
+                form.cboSearch.Text("");
+                testinput::click(form.cboSearch.widget());
+                QTest::keyClicks(comboOf(form.cboSearch)->lineEdit(), "S1");
+            },
+            {"cboSearch_Enter:S1", "cmdDefault_Click"}, [&] { return form.cboSearch.Text(); }, "S1"},
+        {"a folder list",
+            [&] {
+                form.dirFolders.Path(dir.path());
+                testinput::click(
+                    folders->viewport(), folders->visualItemRect(folders->item(folders->count() - 1)).center());
+            },
+            {"dirFolders_Change:" + dir.file("alpha")}, [&] { return form.dirFolders.Path(); }, dir.file("alpha")},
+        {"an open drop-down list",
+            [&] {
+                form.cboSet.ListIndex(0);
+                testinput::click(form.cboSet.widget());
+                ASSERT_TRUE(pumpUntil([&] { return sets->view()->isVisible(); }));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            },
+            {"cboSet_Click:1"}, [&] { return std::string(sets->view()->isVisible() ? "open" : "closed"); }, "closed"},
+    };
+    for (const auto& [name, modifiers] :
+        {std::pair{"Enter", Qt::NoModifier}, std::pair{"keypad Enter", Qt::KeypadModifier}}) {
+        const Qt::Key key = modifiers == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(name) + " in " + row.control);
+            row.work();
+            events().clear();
+            // The window system sends the key to the window with the keyboard, which hands it on.
+            QTest::keyClick(QGuiApplication::focusWindow(), key, modifiers);
+            EXPECT_TRUE(pumpUntil([&] { return row.shows() == row.expected; })) << row.shows();
+            EXPECT_EQ(events(), row.heard);
+        }
+    }
+    form.txtName.KeyDown = nullptr;
 }
 
 TEST_F(InputPaths, ArrowKeysInAListViewRaiseItemClickForTheRowTheyReach)

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "tests/platform/forms/common_form.h"
+#include "tests/support/user_input.h"
 
 namespace forms_test {
 namespace {
@@ -119,6 +120,35 @@ TEST_F(ListViews, ItemCheckComesFromTheUserNotFromCode)
     QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, listCheckBoxPoint(list, 1));
     EXPECT_EQ(checks, std::vector<std::string>({"b:1"})) << "the click has ticked the row when the handler runs";
     EXPECT_TRUE(list.ListItems("b").Checked());
+}
+
+// Space ticks or unticks the row the user selected, as a click on its box does, wherever in the
+// row the click that selected it landed: the keyboard's way to choose in a list of tick boxes.
+TEST_F(ListViews, SpaceTicksAndUnticksTheSelectedRow)
+{
+    ListView& list = frmCommon->lvwTracks;
+    list.Checkboxes(true);
+    list.FullRowSelect(true);
+    addThreeColumns(list);
+    for (const char* key : {"a", "b", "c"})
+        addRow(list, key, std::string("row ") + key, "1 km", "today");
+    std::vector<std::string> checks;
+    list.ItemCheck = [&](ListItem& Item) { checks.push_back(Item.Key() + (Item.Checked() ? ":1" : ":0")); };
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmCommon->window()));
+    QAbstractItemView* view = list.view();
+
+    testinput::click(view->viewport(), listCellCentre(list, 1));
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Space);
+    testinput::click(view->viewport(), listCellCentre(list, 0, 2));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(checks, (std::vector<std::string>{"b:1", "b:0", "c:1", "a:1"}));
+    EXPECT_TRUE(list.ListItems("a").Checked());
+    EXPECT_FALSE(list.ListItems("b").Checked());
+    EXPECT_TRUE(list.ListItems("c").Checked());
 }
 
 TEST_F(ListViews, LabelEditCanBeRefusedBeforeAndAfter)
