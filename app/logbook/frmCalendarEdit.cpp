@@ -60,6 +60,9 @@ frmCalendarEditForm::frmCalendarEditForm() : Form("frmCalendarEdit")
     MaxButton(false);
     ShowInTaskbar(false);
     StartUpPosition(forms::vbStartUpScreen);
+    // Enter is OK and Escape Cancel, from any box: the editor is a dialog.
+    cmdOK.Default(true);
+    cmdCancel.Cancel(true);
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancel.Click = [this] { cmdCancel_Click(); };
 }

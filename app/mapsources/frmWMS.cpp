@@ -105,6 +105,11 @@ frmWMSForm::frmWMSForm() : Form("frmWMS")
     cmdshort2.Click = [this] { setShortcut(2); };
     cmdHelp.Click = [] { ShowWebPage(ProductPage(kWmsHelpPage)); };
     requestText.GotFocus = [this] { Label6.Visible(true); };
+    // Enter, the main key or the keypad's, types no line break into the request.
+    requestText.KeyPress = [](int& KeyAscii) {
+        if (KeyAscii == forms::vbKeyReturn)
+            KeyAscii = 0;
+    };
 }
 
 void frmWMSForm::Form_Load()
@@ -237,7 +242,8 @@ void frmWMSForm::cmdAddClick_Click()
 
 void frmWMSForm::cmdUpdate_Click()
 {
-    if (numText.Text().empty() || nametext.Text().empty() || requestText.Text().empty() || serverText.Text().empty()) {
+    if (numText.Text().empty() || nametext.Text().empty() || WmsRequestLine(requestText.Text()).empty() ||
+        serverText.Text().empty()) {
         forms::MsgBox(kFillFields, forms::vbOKOnly);
         return;
     }
@@ -255,7 +261,7 @@ void frmWMSForm::cmdUpdate_Click()
     }
     WmsServerRecord& s = server(record);
     s.Server = serverText.Text();
-    s.Request = requestText.Text();
+    s.Request = WmsRequestLine(requestText.Text());
     s.DispName = nametext.Text();
     s.InternalNum = static_cast<int16_t>(std::stoi(numText.Text()));
     s.Active = 1;

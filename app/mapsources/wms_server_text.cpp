@@ -55,6 +55,13 @@ std::string portDigitsRefusal(std::string_view digits)
 
 } // namespace
 
+std::string WmsRequestLine(std::string_view text)
+{
+    std::string line(text);
+    std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
+    return line;
+}
+
 std::string WmsServerTextRefusal(std::string_view text)
 {
     if (text.starts_with(kSecureScheme))

@@ -21,6 +21,7 @@ frmExifToolForm::frmExifToolForm() : Form("frmExifTool")
         "\nthen begin Geosnap again.");
     OKButton.Caption("OK");
     OKButton.Default(true);
+    OKButton.Cancel(true);
     OKButton.Click = [this] { forms::Unload(*this); };
 }
 

@@ -40,6 +40,10 @@ frmEditTrackForm::frmEditTrackForm() : Form("frmEditTrack")
     Label10.Caption("Opacity");
     OKButton.Caption("OK");
     CancelButton.Caption("Cancel");
+    // Enter is OK and Escape Cancel, as in any dialog; the comment and description boxes take
+    // Enter as a line break.
+    OKButton.Default(true);
+    CancelButton.Cancel(true);
     int n = 1;
     for (forms::TextBox* box : {&Text1, &Text2, &Text3, &Text4, &Text5, &Text6}) {
         box->MaxLength(kTrackTextLimit);

@@ -121,6 +121,8 @@ void frm3dForm::wireHandlers()
         Interpolation3d = cmbInterpolation.ListIndex();
         send3dSettings();
     };
+    // Every change is kept at once: Escape closes the window as Exit does.
+    cmdOk.Cancel(true);
     cmdOk.Click = [this] { forms::Unload(*this); };
 }
 

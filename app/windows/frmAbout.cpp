@@ -28,6 +28,7 @@ frmAboutForm::frmAboutForm() : Form("frmAbout")
     Label1.WordWrap(true);
     Label1.Caption("Special thanks to the USGS and NASA-JPL");
     cmdOkay.Caption("Okay");
+    cmdOkay.Cancel(true);
     cmdOkay.Click = [this] { forms::Unload(*this); };
 }
 

@@ -3,6 +3,7 @@
 // job runs; and the download-disabled notice.
 #include <gtest/gtest.h>
 
+#include "tests/app/support/list_rows.h"
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
@@ -217,6 +218,28 @@ TEST_F(BatchDownload, ClosingDuringAJobAsksAndNoKeepsItWhileCancelDoesNot)
     // The box drawn for the download leaves the map with the dialog.
     ASSERT_EQ(argumentsOfCalls("mergeFunc").size(), 1u);
     EXPECT_EQ(argumentsOfCalls("mergeFunc")[0], (std::vector<std::string>{"2", ""}));
+}
+
+// Space ticks or unticks the tile set chosen in the list, as a click on its box does: what is
+// fetched can be chosen from the keyboard, and closing the window keeps it.
+TEST_F(BatchDownload, SpaceTicksAndUnticksTheChosenTileSet)
+{
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kRequestDLDialog, {}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmDownload->window()));
+    forms::ListView& list = frmDownload->tilesetLV;
+    for (int row = 1; row <= list.ListItems.Count(); ++row)
+        list.ListItems(row).Checked(false);
+    apptest::clickRow(list, 1);
+    QTest::keyClick(list.view(), Qt::Key_Space);
+    apptest::clickRow(list, 2);
+    QTest::keyClick(list.view(), Qt::Key_Space);
+    QTest::keyClick(list.view(), Qt::Key_Space);
+    EXPECT_TRUE(list.ListItems(1).Checked());
+    EXPECT_FALSE(list.ListItems(2).Checked());
+    mapwright::BatchTileSets = 0;
+    frmDownload->window()->close();
+    ASSERT_FALSE(frmDownload.loaded());
+    EXPECT_EQ(mapwright::BatchTileSets, 1 << 17);
 }
 
 TEST_F(BatchDownload, TheFailureNoticeOpensOnTheEventAndReenablesDownloading)

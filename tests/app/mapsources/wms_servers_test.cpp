@@ -1,21 +1,25 @@
 // The custom WMS server window against the recording control: servers added, edited and removed
 // reach the control at once and survive a round trip through the settings file; a new server
 // never takes a remaining server's number; removal asks about the server it removes.
+#include <QClipboard>
 #include <QImage>
 #include <QSettings>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/typed_keys.h"
+#include "tests/support/user_input.h"
 
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmWMS.h"
 #include "app/mapsources/wms_numbers.h"
 #include "app/shell/settings_lists.h"
+#include "app/shell/settings_vars.h"
 
 namespace wms_servers_test {
 
@@ -167,6 +171,46 @@ TEST_F(WmsServersWindow, ANewServerNeverTakesTheNumberOfARemainingOne)
     for (int a = 0; a < WmsServerCount; ++a)
         for (int b = a + 1; b < WmsServerCount; ++b)
             EXPECT_NE(WmsServers[static_cast<size_t>(a)].InternalNum, WmsServers[static_cast<size_t>(b)].InternalNum);
+}
+
+// A request is one line: Enter, the main key or the keypad's, with Shift or without, types no line
+// break into it, and the line breaks of a pasted request are dropped when it is kept, so the
+// settings file holds the request on its one line.
+TEST_F(WmsServersWindow, ARequestIsKeptAsOneLineWhateverEnterOrAPasteBrings)
+{
+    frmWMS->Show();
+    frmWMS->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmWMS->window()));
+    testinput::click(frmWMS->cmdAddClick.widget());
+    apptest::typeOver(frmWMS->nametext, "Lines");
+    apptest::typeOver(frmWMS->serverText, "lines.example");
+    QWidget* request = frmWMS->requestText.widget();
+    testinput::click(request);
+    QTest::keyClicks(request, "/wms?A");
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> enters[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Return, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : enters) {
+        QTest::keyClick(QGuiApplication::focusWindow(), key, modifiers);
+        QTest::keyClicks(request, "&");
+    }
+    EXPECT_EQ(frmWMS->requestText.Text(), "/wms?A&&&");
+    QGuiApplication::clipboard()->setText("LAYERS=a\r\n&FORMAT=png\n");
+    QTest::keyClick(request, Qt::Key_V, Qt::ControlModifier);
+    testinput::click(frmWMS->cmdUpdate.widget());
+    ASSERT_EQ(WmsServers[static_cast<size_t>(WmsServerCount - 1)].DispName, "Lines");
+    const std::string kept = "/wms?A&&&LAYERS=a&FORMAT=png";
+    EXPECT_EQ(WmsServers[static_cast<size_t>(WmsServerCount - 1)].Request, kept);
+
+    ASSERT_TRUE(mapwright::SaveSettings());
+    const QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("CustomWMS/Request" + QString::number(WmsServerCount - 1)).toString().toStdString(), kept);
+    std::ifstream file(iniPath);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        EXPECT_TRUE(line.empty() || line.front() == '[' || line.find('=') != std::string::npos)
+            << "a line of the settings file that is neither a section nor a value: " << line;
+    }
 }
 
 // The fields show the server of the selected row however the selection moved, so that Save

@@ -116,6 +116,8 @@ struct WidgetState {
 
 // The tab of the page with the arrows' sliders, counted from 0.
 constexpr int kArrowsTab = 3;
+// The tab of Configure File List, counted from 0.
+constexpr int kFileListTab = 4;
 
 std::string n(int value) { return std::to_string(value); }
 std::string onOff(bool value) { return value ? "on" : "off"; }
@@ -382,6 +384,50 @@ TEST_F(OptionsDialog, TheWidthFollowsAColumnReachedWithTheArrowKeys)
         QTest::keyClick(o.listCols.view(), Qt::Key_Down);
         EXPECT_EQ(o.txtColWidth.Text(), clicked[static_cast<size_t>(row - 1)]) << "row " << row;
     }
+}
+
+// Space unticks the column chosen in Configure File List as a click on its box does, and OK keeps
+// that: a column can be hidden from the keyboard.
+TEST_F(OptionsDialog, SpaceUnticksTheChosenColumnAndOKKeepsIt)
+{
+    frmOptionsForm& o = openOnFixture();
+    o.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+    apptest::clickTab(o.tbsOptions, kFileListTab);
+    ASSERT_EQ(o.tbsOptions.SelectedItem()->Index(), kFileListTab + 1);
+    constexpr int kRow = 2;
+    ASSERT_EQ(o.listCols.ListItems(kRow).Text(), mapwright::ListColumnCaption(kRow));
+    ASSERT_TRUE(o.listCols.ListItems(kRow).Checked());
+    apptest::clickRow(o.listCols, kRow);
+    QTest::keyClick(o.listCols.view(), Qt::Key_Space);
+    EXPECT_FALSE(o.listCols.ListItems(kRow).Checked());
+    testinput::click(o.cmdOK.widget());
+    ASSERT_FALSE(forms::IsFormLoaded(frmOptions)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+    QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("ListViewNew/show" + QString::number(kRow)).toInt(), 0);
+    EXPECT_NE(saved.value("ListViewNew/show1").toInt(), 0) << "the other columns stay shown";
+}
+
+// Stray notches of the wheel that pass over a slider the user is not working, or over the tabs,
+// change nothing: the arrows' opacity, which the map takes at once, stays, and so does the page.
+TEST_F(OptionsDialog, TheWheelPassingOverASliderOrTheTabsChangesNothing)
+{
+    frmOptionsForm& o = openOnFixture();
+    o.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+    apptest::clickTab(o.tbsOptions, kArrowsTab);
+    ASSERT_TRUE(o.arrowAlphaSlider.widget()->isVisible());
+    testinput::click(o.arrowIntervalText.widget());
+    ASSERT_FALSE(o.arrowAlphaSlider.widget()->hasFocus());
+    const int opacity = o.arrowAlphaSlider.Value();
+    apptest::resetRecordingControl();
+    for (int notch = 0; notch < 2; ++notch) {
+        testinput::wheel(o.arrowAlphaSlider, -1, testinput::centreOf(o.arrowAlphaSlider.widget()));
+        testinput::wheel(o.tbsOptions, -1, testinput::centreOf(o.tbsOptions.widget()));
+    }
+    EXPECT_EQ(o.arrowAlphaSlider.Value(), opacity);
+    EXPECT_EQ(o.tbsOptions.SelectedItem()->Index(), kArrowsTab + 1);
+    EXPECT_EQ(firstCall("setArrowProps"), nullptr);
 }
 
 // What is stored and sent is the interval the user finished typing (Enter, or leaving the box by

@@ -4,11 +4,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/typed_keys.h"
+#include "tests/support/user_input.h"
 
+#include "app/logbook/frmCalendarEdit.h"
+#include "app/logbook/log_entries.h"
 #include "app/main/main_menus.h"
+#include "app/photos/frmExifTool.h"
 #include "app/shell/frmSplash.h"
 #include "app/shell/program_version.h"
+#include "app/trackwin/track_property_editor.h"
+#include "app/windows/frm3d.h"
 #include "app/windows/frmAbout.h"
 #include "app/windows/frmCrashReport.h"
 
@@ -20,7 +28,57 @@ using mapwright::frmCrashReport;
 using mapwright::frmMainForm;
 using mapwright::frmSplash;
 
-class ShellWindows : public MainWindowTest { };
+class ShellWindows : public MainWindowTest {
+protected:
+    static constexpr int kReturnTrackPropEvent = 8;
+    static constexpr const char* kTrackFile = "/t/walk.gpx";
+
+    // The log book's entry editor on its one entry, a walk.
+    static forms::Form& logEntryEditor()
+    {
+        mapwright::LayerRecord walk;
+        walk.Name = "walk";
+        walk.Date = "07-04-2010";
+        walk.Path = "/t/walk.gpx";
+        walk.ActivityType = "Hiking";
+        walk.Length = 5000;
+        mapwright::ClearLogEntries();
+        mapwright::CurrentLogEntry = mapwright::AppendLogEntry(walk);
+        mapwright::OpenLogEntryEditor("Edit Log Entry", "");
+        return *mapwright::frmCalendarEdit;
+    }
+    // Track 1 of the walk in the track property editor, as the control delivers it.
+    static forms::Form& trackPropertyEditor()
+    {
+        mapwright::RequestTrackProperties(kTrackFile, 1);
+        apptest::raise(kReturnTrackPropEvent,
+            {apptest::bstr("Morning"), apptest::bstr("c"), apptest::bstr("d"), apptest::bstr("s"), apptest::bstr("u"),
+                apptest::bstr("un"), com::Variant::fromR4(5), com::Variant::fromI2(120), com::Variant::fromI2(3),
+                com::Variant::fromI4(0x00FF00)});
+        return *mapwright::frmEditTrack;
+    }
+    // The window made the active one, as a click on it makes it.
+    static void activate(forms::Form& dialog)
+    {
+        ASSERT_TRUE(dialog.Visible());
+        dialog.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
+    }
+    // A click into the box, then the text typed over what it holds.
+    static void typeInto(forms::Control& box, const std::string& text)
+    {
+        testinput::click(box.widget());
+        if (auto* list = dynamic_cast<forms::ComboBox*>(&box))
+            apptest::typeOver(*list, text);
+        else
+            apptest::typeOver(box.widget(), text);
+    }
+    // A key as the window system sends it: to the window with the keyboard.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QGuiApplication::focusWindow(), key, modifiers);
+    }
+};
 
 TEST_F(ShellWindows, TheVersionPrintsMinorAndRevisionTogether)
 {
@@ -126,6 +184,110 @@ TEST_F(ShellWindows, ACrashReportNeedsAnAddressAndGoesThroughTheControl)
     EXPECT_FALSE(forms::IsFormLoaded(frmCrashReport));
     EXPECT_EQ(frmCrashReport->lblException.Caption(), "Unknown Exception") << "a fresh dialog";
     forms::Unload(*frmCrashReport);
+}
+
+// Escape closes each dialog as its Cancel, Okay, OK or Exit button does, wherever the focus is in
+// it: the editors keep nothing of what was typed.
+TEST_F(ShellWindows, EscapeClosesEachDialogAsItsClosingButtonDoes)
+{
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    const struct {
+        const char* window;
+        std::function<forms::Form&()> open;
+        // Where the user works before the key, if anywhere.
+        std::function<void()> work;
+        // What the window left behind must show that nothing was kept.
+        std::function<void()> check;
+    } rows[] = {
+        {"the log book's entry editor", []() -> forms::Form& { return logEntryEditor(); },
+            [] { typeInto(mapwright::frmCalendarEdit->Text1, "renamed"); },
+            [] { EXPECT_EQ(mapwright::LogBook[0].Name, "walk"); }},
+        {"the track property editor", []() -> forms::Form& { return trackPropertyEditor(); },
+            [] { typeInto(mapwright::frmEditTrack->Text1, "Edited"); },
+            [] { EXPECT_TRUE(apptest::callsTo("setTrackProps").empty()) << "nothing was previewed to put back"; }},
+        {"the About box",
+            [form]() -> forms::Form& {
+                frmAbout->Show(forms::vbModeless, form);
+                return *frmAbout;
+            },
+            [] {}, [] {}},
+        {"the ExifTool notice",
+            [form]() -> forms::Form& {
+                mapwright::frmExifTool->Show(forms::vbModeless, form);
+                return *mapwright::frmExifTool;
+            },
+            [] {}, [] {}},
+        {"the 3-D options",
+            [form]() -> forms::Form& {
+                form->menus()[mapwright::MenuId::mnu3D].Click();
+                return *mapwright::frm3d;
+            },
+            [] {}, [] {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.window);
+        apptest::resetRecordingControl();
+        const forms::FormPtr<forms::Form> dialog(&row.open());
+        activate(*dialog.get());
+        row.work();
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(dialog);
+        row.check();
+        if (dialog)
+            forms::Unload(*dialog.get());
+    }
+}
+
+// Enter in the two editors is their OK, from a single-line box or the log book's editable list of
+// activities; in a multi-line box it is a line break of the text, and the editor stays open.
+TEST_F(ShellWindows, EnterInTheEditorsIsTheirOK)
+{
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    using mapwright::frmCalendarEdit;
+    using mapwright::frmEditTrack;
+    const struct {
+        const char* where;
+        std::function<forms::Form&()> open;
+        std::function<void()> work;
+        Qt::KeyboardModifiers keypad;
+        bool closes;
+        std::function<void()> check;
+    } rows[] = {
+        {"the entry's name", []() -> forms::Form& { return logEntryEditor(); },
+            [] { typeInto(frmCalendarEdit->Text1, "renamed"); }, Qt::NoModifier, true,
+            [] { EXPECT_EQ(mapwright::LogBook[0].Name, "renamed"); }},
+        {"the entry's activity", []() -> forms::Form& { return logEntryEditor(); },
+            [] { typeInto(frmCalendarEdit->typecmb, "Skating"); }, Qt::KeypadModifier, true,
+            [] { EXPECT_EQ(mapwright::LogBook[0].ActivityType, "Skating"); }},
+        {"the track's name", []() -> forms::Form& { return trackPropertyEditor(); },
+            [] { typeInto(frmEditTrack->Text1, "Edited"); }, Qt::KeypadModifier, true,
+            [] {
+                const auto sent = apptest::callsTo("setTrackProps");
+                ASSERT_EQ(sent.size(), 1u);
+                EXPECT_EQ(sent[0].args[0], "Edited");
+                EXPECT_EQ(sent[0].args[6], kTrackFile);
+            }},
+        {"the track's comment", []() -> forms::Form& { return trackPropertyEditor(); },
+            [] { typeInto(frmEditTrack->Text2, "first line"); }, Qt::NoModifier, false,
+            [] {
+                EXPECT_EQ(frmEditTrack->Text2.Text(), "first line\r\n");
+                EXPECT_TRUE(apptest::callsTo("setTrackProps").empty());
+            }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.where);
+        apptest::resetRecordingControl();
+        const forms::FormPtr<forms::Form> dialog(&row.open());
+        activate(*dialog.get());
+        row.work();
+        press(row.keypad == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, row.keypad);
+        EXPECT_EQ(static_cast<bool>(dialog), !row.closes);
+        row.check();
+        if (dialog)
+            forms::Unload(*dialog.get());
+    }
 }
 
 // The three windows drawn as the user sees them, saved for a look.
