@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QTimer>
 #include <cmath>
 
 #include "platform/forms/app_screen.h"
@@ -10,8 +11,10 @@
 #include "platform/forms/common_dialog.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
+#include "platform/forms/form_instance.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/list_controls.h"
+#include "platform/forms/runtime.h"
 #include "platform/forms/static_controls.h"
 #include "platform/forms/text_controls.h"
 
@@ -97,6 +100,15 @@ bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch)
     if (chosen)
         swatch.BackColor(dialog.Color());
     return chosen;
+}
+
+void PopupMenuAfterThePress(forms::Form& form, forms::Menu& menu)
+{
+    // Queued behind the press; a window closed meanwhile shows no menu.
+    QTimer::singleShot(0, form.window(), [alive = forms::FormPtr<forms::Form>(&form), &menu] {
+        if (forms::Form* shown = alive.get())
+            forms::RunHandler(shown->Name(), "PopupMenu", [&] { shown->PopupMenu(menu); });
+    });
 }
 
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take)
