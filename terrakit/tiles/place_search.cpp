@@ -72,8 +72,7 @@ std::string placeSearchUrl(const std::string& placeText)
 
 int32_t searchPlaces(const std::string& placeText, int32_t option)
 {
-    if (placeText.empty())
-        return kSearchNoText;
+    // Clearing needs no text: the host's search window clears its places with none when it closes.
     if (option == kSearchClearFirst) {
         {
             EngineGuard lock(sceneLock);
@@ -82,6 +81,8 @@ int32_t searchPlaces(const std::string& placeText, int32_t option)
         }
         requestRepaint(0);
     }
+    if (placeText.empty())
+        return kSearchNoText;
     const std::string url = placeSearchUrl(placeText);
     std::string response;
     int result = GetURL(url, foregroundSlot(), response, kSearchAnswerBytes);
