@@ -2,11 +2,13 @@
 // file row that is already selected, and the wheel passing over the closed tile-set list.
 #include <QApplication>
 #include <QLineEdit>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/platform/forms/forms_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
 
 #include "app/main/frmMain.h"
@@ -52,6 +54,28 @@ TEST_F(MainWindowInput, ADoublePressOnTheSelectedFileRowCentresTheMapAndEditsNoN
         QTest::keyClick(focus, Qt::Key_X);
     EXPECT_FALSE(nameEditorOpen(form));
     EXPECT_EQ(form.activeTracks.ListItems(1).Text(), name);
+}
+
+// A row of the file browser beside the folder list is a file on the disk by its name: it takes no
+// new name in place, and "Add File >>" loads the file the row shows.
+TEST_F(MainWindowInput, AFileBrowserRowTakesNoNewNameAndAddFileLoadsItsFile)
+{
+    const std::string folder = dir.file("tracks");
+    std::filesystem::create_directories(folder);
+    testing_support::writeFile(folder + "/walk.gpx", "<gpx/>");
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    testing_support::writeFile(iniPath, "[Settings]\r\nDefaultTrackDirectory=" + folder + "\r\n");
+    mapwright::frmMainForm& form = *shown();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    ASSERT_TRUE(form.fileView.widget()->isVisible());
+    ASSERT_EQ(form.fileView.ListItems.Count(), 1);
+    apptest::tryRenamingRow(form.fileView, 1, "zz.gpx");
+    EXPECT_EQ(form.fileView.ListItems(1).Text(), "walk.gpx");
+    apptest::resetRecordingControl();
+    testinput::click(form.cmdAddTrack.widget());
+    ASSERT_EQ(callsTo("addTrack").size(), 1u);
+    EXPECT_EQ(callsTo("addTrack")[0].args[0], folder + "/walk.gpx");
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
 }
 
 // The wheel over the closed tile-set list, which has not the focus, changes no map source.

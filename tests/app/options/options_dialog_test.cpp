@@ -439,6 +439,34 @@ TEST_F(OptionsDialog, ArrowIntervalIsCheckedWhenEditingEnds)
     }
 }
 
+// The rows of the column list and of the tile-set list name fixed things: neither takes a new
+// name. "Name" (which cannot be hidden) stays "Name", so its tick stays, and after OK the settings
+// file still shows the name column.
+TEST_F(OptionsDialog, AListRowTakesNoNewName)
+{
+    frmOptionsForm& o = openOnFixture();
+    o.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(o.window()));
+    constexpr int kFileListTab = 4;
+    constexpr int kTileSetsTab = 7;
+    apptest::clickTab(o.tbsOptions, kTileSetsTab);
+    const std::string firstSet = o.tilesetLV.ListItems(1).Text();
+    apptest::tryRenamingRow(o.tilesetLV, 1, "zz");
+    EXPECT_EQ(o.tilesetLV.ListItems(1).Text(), firstSet);
+
+    apptest::clickTab(o.tbsOptions, kFileListTab);
+    ASSERT_EQ(o.listCols.ListItems(1).Text(), "Name");
+    apptest::tryRenamingRow(o.listCols, 1, "NameRenamed");
+    EXPECT_EQ(o.listCols.ListItems(1).Text(), "Name");
+    apptest::clickTickBox(o.listCols, 1);
+    EXPECT_TRUE(o.listCols.ListItems(1).Checked()) << "the name column cannot be hidden";
+    testinput::click(o.cmdOK.widget());
+    ASSERT_FALSE(forms::IsFormLoaded(frmOptions));
+    const QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    EXPECT_NE(saved.value("ListViewNew/show1").toString().toStdString(), "0");
+    EXPECT_EQ(main->activeTracks.ColumnHeaders(1).Text(), "Name");
+}
+
 TEST_F(OptionsDialog, ExpiryWaitsForAChosenSet)
 {
     frmOptionsForm& o = openOnFixture();
