@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/main_window_fixture.h"
@@ -437,6 +438,59 @@ TEST_F(OptionsDialog, ArrowIntervalIsCheckedWhenEditingEnds)
         EXPECT_EQ(mapwright::ArrowInterval, -150);
         EXPECT_EQ(calledMembers(), row.sent);
     }
+}
+
+// OK never stores an interval the dialog refuses: a number outside the slider, finished by the
+// click on OK or by Enter before it, is said and keeps the dialog open; a box without a number
+// keeps the interval last taken; a number typed and not yet finished is taken by OK. What the
+// settings file holds afterwards is read with an INI reader.
+TEST_F(OptionsDialog, OkStoresNoArrowIntervalTheDialogRefused)
+{
+    openOnFixture();
+    const struct {
+        const char* typed;
+        bool enterFirst;
+        bool refused;
+        const char* stored;
+    } rows[] = {
+        {"1", false, true, "-170"},
+        {"500", true, true, "-170"},
+        {"abc", false, false, "-170"},
+        {"150", false, false, "-150"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        frmOptionsForm& o = *frmOptions;
+        o.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+        apptest::clickTab(o.tbsOptions, kArrowsTab);
+        testinput::click(o.arrowIntervalText.widget());
+        apptest::typeOver(o.arrowIntervalText, row.typed);
+        if (row.enterFirst)
+            QTest::keyClick(o.arrowIntervalText.widget(), Qt::Key_Return);
+        boxes->clear();
+        testinput::click(o.cmdOK.widget());
+        std::set<std::string> said;
+        for (const auto& asked : boxes->asked())
+            said.insert(asked.prompt);
+        EXPECT_EQ(said, row.refused ? std::set<std::string>{"Invalid arrow interval value"} : std::set<std::string>{});
+        EXPECT_EQ(forms::IsFormLoaded(frmOptions), row.refused) << "a refused interval keeps the dialog open";
+        EXPECT_EQ(std::to_string(mapwright::ArrowInterval), row.stored);
+        if (row.refused)
+            testinput::click(o.cmdCancel.widget());
+        else
+            EXPECT_EQ(QSettings(QString::fromStdString(iniPath), QSettings::IniFormat)
+                          .value("Settings/Arrow Interval")
+                          .toString()
+                          .toStdString(),
+                row.stored);
+    }
+    forms::Unload(*main);
+    EXPECT_EQ(QSettings(QString::fromStdString(iniPath), QSettings::IniFormat)
+                  .value("Settings/Arrow Interval")
+                  .toString()
+                  .toStdString(),
+        "-150");
 }
 
 // The rows of the column list and of the tile-set list name fixed things: neither takes a new
