@@ -493,6 +493,27 @@ TEST_F(OptionsDialog, OkStoresNoArrowIntervalTheDialogRefused)
         "-150");
 }
 
+// The arrows' opacity and size at their sliders' first positions: their boxes show them as the
+// boxes of every other position do.
+TEST_F(OptionsDialog, ASettingAtItsSlidersFirstPositionIsShownInItsBox)
+{
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    writeFile(iniPath, "[Map State]\r\nDownloading=0\r\n[Settings]\r\nArrow Alpha=51\r\nArrow Size=0.3\r\n");
+    main = start();
+    ASSERT_TRUE(main->IsLoaded());
+    frmOptionsForm& o = *frmOptions;
+    o.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+    apptest::clickTab(o.tbsOptions, kArrowsTab);
+    ASSERT_EQ(o.arrowAlphaSlider.Value(), o.arrowAlphaSlider.Min());
+    ASSERT_EQ(o.arrowSizeSlider.Value(), o.arrowSizeSlider.Min());
+    const auto shown = [](forms::TextBox& box) {
+        return qobject_cast<QLineEdit*>(box.widget())->displayText().toStdString();
+    };
+    EXPECT_EQ(shown(o.arrowAlphaText), "51");
+    EXPECT_EQ(shown(o.arrowSizeText), "0.3");
+}
+
 // The rows of the column list and of the tile-set list name fixed things: neither takes a new
 // name. "Name" (which cannot be hidden) stays "Name", so its tick stays, and after OK the settings
 // file still shows the name column.
