@@ -474,8 +474,8 @@ TEST_F(OptionsDialog, OkStoresNoArrowIntervalTheDialogRefused)
         for (const auto& asked : boxes->asked())
             said.insert(asked.prompt);
         EXPECT_EQ(said, row.refused ? std::set<std::string>{"Invalid arrow interval value"} : std::set<std::string>{});
-        EXPECT_EQ(forms::IsFormLoaded(frmOptions), row.refused) << "a refused interval keeps the dialog open";
         EXPECT_EQ(std::to_string(mapwright::ArrowInterval), row.stored);
+        ASSERT_EQ(forms::IsFormLoaded(frmOptions), row.refused) << "a refused interval keeps the dialog open";
         if (row.refused)
             testinput::click(o.cmdCancel.widget());
         else

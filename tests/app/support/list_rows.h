@@ -52,9 +52,13 @@ inline void clickTickBox(forms::ListView& list, int row)
 
 // A user's try at renaming a row in place: the row clicked, F2 (which opens the label editor of a
 // list whose rows take new names, as a second click on the row does once the double-click time is
-// over), the name typed into whatever has the focus, and Tab to finish it.
+// over), the name typed into whatever has the focus, and Tab to finish it. A row selected already
+// is chosen afresh (another row clicked first): a click on it would make the list wait for a
+// second click, and F2 opens nothing while it waits.
 inline void tryRenamingRow(forms::ListView& list, int row, const std::string& name)
 {
+    if (list.ListItems(row).Selected())
+        clickRow(list, row == 1 ? 2 : 1);
     clickRow(list, row);
     const auto focused = [&list] { return QApplication::focusWidget() ? QApplication::focusWidget() : list.view(); };
     QTest::keyClick(focused(), Qt::Key_F2);
