@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QTableView>
 #include <QTimer>
 #include <cmath>
 
@@ -11,10 +12,9 @@
 #include "platform/forms/common_dialog.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
-#include "platform/forms/form_instance.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/list_controls.h"
-#include "platform/forms/runtime.h"
+#include "platform/forms/list_view.h"
 #include "platform/forms/static_controls.h"
 #include "platform/forms/text_controls.h"
 
@@ -102,12 +102,16 @@ bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch)
     return chosen;
 }
 
-void PopupMenuAfterThePress(forms::Form& form, forms::Menu& menu)
+void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu)
 {
-    // Queued behind the press; a window closed meanwhile shows no menu.
-    QTimer::singleShot(0, form.window(), [alive = forms::FormPtr<forms::Form>(&form), &menu] {
-        if (forms::Form* shown = alive.get())
-            forms::RunHandler(shown->Name(), "PopupMenu", [&] { shown->PopupMenu(menu); });
+    form.PopupMenu(menu);
+    // Queued behind the press the list is about to take; a list closed with its window meanwhile
+    // takes nothing back.
+    QTimer::singleShot(0, list.view(), [&list, left = list.SelectedIndexes()] {
+        list.SelectedItem(nullptr);
+        for (int row : left)
+            if (row <= list.ListItems.Count())
+                list.ListItems(row).Selected(true);
     });
 }
 

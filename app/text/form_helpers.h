@@ -15,6 +15,7 @@ class ComboBox;
 class CommonDialog;
 class Form;
 class Label;
+class ListView;
 class Menu;
 class PictureBox;
 class TextBox;
@@ -36,11 +37,11 @@ bool SetCursorMode(int mode);
 // Asks for a colour in the dialog, opened at the swatch's colour; the swatch takes the chosen
 // one. Cancel leaves the swatch as it was and answers false. The dialog's own settings are kept.
 bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch);
-// Shows a list's pop-up menu once the press that asked for it has reached the list. The list's
-// MouseDown comes before the list takes the press: a menu shown inside it runs its command (a
-// deletion refills the rows) first, and the list then selects, for that press, the row that has
-// come to lie under the pointer, which nobody chose.
-void PopupMenuAfterThePress(forms::Form& form, forms::Menu& menu);
+// Shows a list's pop-up menu from the list's MouseDown. The list takes the press that asked for
+// the menu only after the menu's command has run, and would then select the row that has come to
+// lie under the pointer (a deletion refills the rows), which nobody chose: once it has taken the
+// press, the list gets back the selection the command left.
+void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu);
 // Runs `take` when the user has finished typing into the box: on leaving it or on Enter. Taken at
 // every keystroke, the steps on the way ("1" and "15" of "150") would be stored, sent and refused.
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take);

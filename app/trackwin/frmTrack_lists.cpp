@@ -262,7 +262,7 @@ void frmTrackForm::tracks_MouseDown(int Button, int, float X, float Y)
         return;
     selectRowUnderPointer(tracks, X, Y);
     prepareTrackMenu();
-    PopupMenuAfterThePress(*this, mnutRightClick);
+    PopupListMenu(*this, tracks, mnutRightClick);
 }
 
 void frmTrackForm::points_MouseDown(int Button, int, float X, float Y)
@@ -271,7 +271,7 @@ void frmTrackForm::points_MouseDown(int Button, int, float X, float Y)
         return;
     selectRowUnderPointer(points, X, Y);
     preparePointMenu();
-    PopupMenuAfterThePress(*this, mnuRightClick);
+    PopupListMenu(*this, points, mnuRightClick);
 }
 
 void frmTrackForm::wpoints_MouseDown(int Button, int, float X, float Y)
@@ -279,7 +279,7 @@ void frmTrackForm::wpoints_MouseDown(int Button, int, float X, float Y)
     if (Button != forms::vbRightButton)
         return;
     if (prepareWaypointMenu(wpoints.HitTest(X, Y)))
-        PopupMenu(mnuwRightClick);
+        PopupListMenu(*this, wpoints, mnuwRightClick);
 }
 
 } // namespace mapwright

@@ -247,12 +247,14 @@ TEST_F(PerFileWindowOnTheEngine, TheWaypointListShowsAConvertedAndAnEditedWaypoi
     EXPECT_EQ(apptest::readSavedGpx(loop).waypoints, std::vector<std::string>{"Spring"});
 }
 
-// Three tracks, North, Middle and South, of eight points each; point k of a track lies at its own
-// longitude, -105.2 less k thousandths.
+// Three waypoints, Gate, Spring and Summit, and three tracks, North, Middle and South, of eight
+// points each; point k of a track lies at its own longitude, -105.2 less k thousandths.
 std::string threeTracksGpx()
 {
     std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    for (const char* mark : {"Gate", "Spring", "Summit"})
+        gpx += std::string("<wpt lat=\"40.05\" lon=\"-105.21\"><name>") + mark + "</name></wpt>\n";
     const char* const names[] = {"North", "Middle", "South"};
     for (int t = 0; t < 3; ++t) {
         gpx += std::string("<trk><name>") + names[t] + "</name><trkseg>\n";
@@ -288,8 +290,9 @@ void rightClickRow(forms::ListView& list, int row)
 }
 
 // The right button's menu acts on the row right-clicked when that row was not selected: it becomes
-// the selection first. Afterwards no row is highlighted that nobody chose, so that a Delete key
-// pressed next deletes nothing unseen. Read in the file saved afterwards.
+// the selection first (the waypoint list has always done so). Afterwards no row is highlighted
+// that nobody chose, so that a Delete key pressed next deletes nothing unseen. Read in the file
+// saved afterwards.
 TEST_F(PerFileWindowOnTheEngine, TheRightButtonsMenuDeletesTheRowRightClicked)
 {
     const std::string path = dir.file("three-tracks.gpx");
@@ -315,7 +318,14 @@ TEST_F(PerFileWindowOnTheEngine, TheRightButtonsMenuDeletesTheRowRightClicked)
     EXPECT_EQ(names(window->tracks), (std::vector<std::string>{"North", "South"}));
     EXPECT_TRUE(window->tracks.SelectedIndexes().empty()) << "a track row nobody chose is highlighted";
 
+    apptest::clickTab(window->TabStrip1, 2);
+    apptest::clickRow(window->wpoints, 1);
+    apptest::menuShownFor([&] { rightClickRow(window->wpoints, 2); }, "Delete Point(s)");
+    EXPECT_EQ(names(window->wpoints), (std::vector<std::string>{"Gate", "Summit"}));
+    EXPECT_TRUE(window->wpoints.SelectedIndexes().empty()) << "a waypoint row nobody chose is highlighted";
+
     ASSERT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(path), mapwright::TextArg("")}), 0);
+    EXPECT_EQ(apptest::readSavedGpx(path).waypoints, (std::vector<std::string>{"Gate", "Summit"}));
     EXPECT_EQ(apptest::readSavedGpx(path).trackNames, (std::vector<std::string>{"North", "South"}));
     EXPECT_EQ(
         savedPointNumbers(path), (std::vector<std::vector<int>>{{1, 2, 3, 4, 5, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}}));
