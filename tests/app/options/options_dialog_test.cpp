@@ -447,6 +447,12 @@ TEST_F(OptionsDialog, ArrowIntervalIsCheckedWhenEditingEnds)
 TEST_F(OptionsDialog, OkStoresNoArrowIntervalTheDialogRefused)
 {
     openOnFixture();
+    const auto savedInterval = [this] {
+        return QSettings(QString::fromStdString(iniPath), QSettings::IniFormat)
+            .value("Settings/Arrow Interval")
+            .toString()
+            .toStdString();
+    };
     const struct {
         const char* typed;
         bool enterFirst;
@@ -479,18 +485,10 @@ TEST_F(OptionsDialog, OkStoresNoArrowIntervalTheDialogRefused)
         if (row.refused)
             testinput::click(o.cmdCancel.widget());
         else
-            EXPECT_EQ(QSettings(QString::fromStdString(iniPath), QSettings::IniFormat)
-                          .value("Settings/Arrow Interval")
-                          .toString()
-                          .toStdString(),
-                row.stored);
+            EXPECT_EQ(savedInterval(), row.stored);
     }
     forms::Unload(*main);
-    EXPECT_EQ(QSettings(QString::fromStdString(iniPath), QSettings::IniFormat)
-                  .value("Settings/Arrow Interval")
-                  .toString()
-                  .toStdString(),
-        "-150");
+    EXPECT_EQ(savedInterval(), "-150");
 }
 
 // The arrows' opacity and size at their sliders' first positions: their boxes show them as the
