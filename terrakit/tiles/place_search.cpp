@@ -72,7 +72,7 @@ std::string placeSearchUrl(const std::string& placeText)
 
 int32_t searchPlaces(const std::string& placeText, int32_t option)
 {
-    // Clearing needs no text: the host's search window clears its places with none when it closes.
+    // Clearing needs no text: a host takes the places off the map with none, as its search ends.
     if (option == kSearchClearFirst) {
         {
             EngineGuard lock(sceneLock);
