@@ -2,8 +2,7 @@
 // Small helpers every window uses: enabling a frame with all it holds, sizing a form by its
 // inner area, a wrapped label by its text and a combo box's drop-down, the mouse cursor, asking
 // for a swatch's colour, a list's pop-up menu, and taking a typed number once the typing is
-// finished. The
-// error box itself is forms::ReportError (every trap ends in it).
+// finished. The error box itself is forms::ReportError (every trap ends in it).
 #include <cstdint>
 #include <functional>
 
