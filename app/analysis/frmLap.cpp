@@ -112,6 +112,7 @@ void frmLapForm::Form_Load()
         laps.ColumnHeaders.Add(0, "", column.caption, static_cast<float>(column.width));
     laps.FullRowSelect(true);
     laps.MultiSelect(true);
+    laps.LabelEdit(forms::lvwManual);
     unitcombo.AddItem("Mile(s)");
     unitcombo.AddItem("Kilometer(s)");
     unitcombo.ListIndex(Units == 0 ? 0 : 1);

@@ -3,6 +3,7 @@
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/text/form_helpers.h"
 
 namespace mapwright {
 
@@ -37,7 +38,7 @@ void frmMainForm::wireFileMenu()
 
 void frmMainForm::showFileRowMenu(bool severalFiles)
 {
-    PopupMenu(menus()[severalFiles ? MenuId::mnuMultiTrack : MenuId::mnuSingleTrack]);
+    PopupListMenu(*this, activeTracks, menus()[severalFiles ? MenuId::mnuMultiTrack : MenuId::mnuSingleTrack]);
 }
 
 } // namespace mapwright

@@ -115,6 +115,8 @@ void frmMainForm::buildLayout()
     fileView.ColumnHeaders.Add(0, "Filename", "Filename", kFileViewWidth - 330);
     fileView.MultiSelect(true);
     fileView.FullRowSelect(true);
+    // A row is a file on the disk by its name, which "Add File >>" loads: it takes no new name.
+    fileView.LabelEdit(forms::lvwManual);
     File1.Visible(false);
     File1.Pattern("*.fit;*.txt;*.txf;*.tgf;*.gpx;*.mxf;*.kml;*.kmz;*.upt;*.shp;*.crs;*.tcx");
 

@@ -83,6 +83,7 @@ frmDownloadForm::frmDownloadForm() : Form("frmDownload")
     Timer1.Enabled(false);
     tilesetLV.Checkboxes(true);
     tilesetLV.HideColumnHeaders(true);
+    tilesetLV.LabelEdit(forms::lvwManual);
 
     cmdDraw.Click = [this] { cmdDraw_Click(); };
     cmdSave.Click = [this] { cmdSave_Click(); };

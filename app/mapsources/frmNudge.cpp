@@ -161,6 +161,9 @@ void frmNudgeForm::offsetChanged(const forms::TextBox& box)
     applyNudge();
 }
 
+// The window has no OK: closing it (or the program ending) is the end of the typing too.
+void frmNudgeForm::Form_Unload(int& /*Cancel*/) { applyTypedOffset(); }
+
 void frmNudgeForm::applyTypedOffset()
 {
     if (!offsetTyped)

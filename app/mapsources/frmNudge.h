@@ -1,7 +1,7 @@
 #pragma once
 // Shifts the tiles of one tile set, or of one family of sets, by whole metres to make up for a
 // server's calibration error in some places. Every change takes effect at once; a typed offset
-// once its typing is finished.
+// once its typing is finished, which closing the window finishes too.
 #include <optional>
 
 #include "platform/forms/forms.h"
@@ -34,6 +34,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
 
 private:
     void offsetChanged(const forms::TextBox& box);

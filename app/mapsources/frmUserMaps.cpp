@@ -90,6 +90,8 @@ frmUserMapsForm::frmUserMapsForm() : Form("frmUserMaps")
     alphaSlider.Value(kNewMapAlpha);
     userMapsLV.Checkboxes(true);
     userMapsLV.FullRowSelect(true);
+    // A map is named by its image file: its row takes no new name.
+    userMapsLV.LabelEdit(forms::lvwManual);
 
     userMapsLV.ItemClick = [this](forms::ListItem&) { userMapsLV_Click(); };
     userMapsLV.ItemCheck = [this](forms::ListItem& row) { rowChecked(row); };

@@ -95,6 +95,8 @@ frmWMSForm::frmWMSForm() : Form("frmWMS")
     cmdshort2.Caption("Set as shortcut key 2");
     wmsLV.Checkboxes(true);
     wmsLV.FullRowSelect(true);
+    // A server is renamed in the name box, which Save Changes keeps; the row takes no new name.
+    wmsLV.LabelEdit(forms::lvwManual);
 
     wmsLV.ItemClick = [this](forms::ListItem&) { wmsLV_Click(); };
     wmsLV.ItemCheck = [this](forms::ListItem& item) { wmsLV_ItemCheck(item); };

@@ -90,6 +90,11 @@ const RoomConnection kMapSourcesRoom{[](frmMainForm& main) {
         if (frmSearchForm* search = frmSearch.loaded())
             forms::Unload(*search);
     });
+    // The offset window takes an offset still being typed when it unloads.
+    main.handOffs().unloadBeforeSettings.add("frmNudge", [] {
+        if (frmNudgeForm* offsets = frmNudge.loaded())
+            forms::Unload(*offsets);
+    });
     // The layers window keeps its rows and ticks in the settings when it unloads.
     main.handOffs().unloadBeforeSettings.add("frmLayer", [] {
         if (frmLayerForm* layers = frmLayer.loaded())

@@ -276,6 +276,10 @@ void frmOptionsForm::loadColorsPage(forms::ErrorTrap& trap)
     trap([&] {
         loadSlider(arrowAlphaSlider, kArrowAlphaScale, ArrowAlpha);
         loadSlider(arrowSizeSlider, kArrowSizeScale, ArrowSize);
+        // A setting at a slider's first position leaves the slider where it stood, which raises no
+        // Change: the boxes are written here whatever the position.
+        arrowAlphaSlider_Change();
+        arrowSizeSlider_Change();
         arrowIntervalText.Text(std::to_string(std::abs(ArrowInterval)));
     });
 }

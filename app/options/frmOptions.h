@@ -277,6 +277,9 @@ private:
     void arrowIntervalText_Change();
     void takeTypedArrowInterval();
     void takeArrowInterval(bool sayWhenOutside);
+    bool arrowIntervalOutsideSlider() const;
+    // OK's check of the interval box (the typing finished first).
+    bool arrowIntervalAccepted();
     void gridWidthSlider_Change();
     void gridalphaslider_Change();
     void gridcombo_Click();

@@ -1,7 +1,6 @@
 // Applying the Options dialog: the pages back into the settings, the settings the control keeps
 // handed to it (through the same functions start-up uses), the main window's file list and
 // tile-set list rebuilt, and OK's save.
-#include <cstdlib>
 
 #include "app/files/tile_set_check_list.h"
 #include "app/main/control_settings.h"
@@ -56,8 +55,11 @@ void frmOptionsForm::warnWhenRestartNeeded()
 int16_t frmOptionsForm::cmdApply_Click()
 {
     forms::ErrorTrap trap("frmOptions", "cmdApply_Click");
-    // Both refusals come before anything is stored: a refused apply leaves every setting as it
-    // was, so nothing half-applied reaches the settings file when the program later saves it.
+    // The refusals come before anything is stored: a refused apply leaves every setting as it
+    // was, so nothing half-applied reaches the settings file when the program later saves it. (An
+    // interval still being typed is taken first, live, as leaving its box takes it.)
+    if (!arrowIntervalAccepted())
+        return -1;
     if (!portTextAccepted()) {
         forms::MsgBox(GpsPortRefusedMessage(), forms::vbExclamation);
         return -1;
@@ -152,9 +154,10 @@ void frmOptionsForm::applyColorsPage(forms::ErrorTrap& trap)
         ArrowAlpha = static_cast<int16_t>(RoundHalfEven(sliderSetting(arrowAlphaSlider)));
         ArrowSize = sliderSetting(arrowSizeSlider);
     });
+    // The slider holds the interval last taken: a box without a number leaves it as it was.
     trap([&] {
-        const int32_t interval = forms::CLng(arrowIntervalText.Text());
-        ArrowInterval = ArrowInterval < 0 ? -std::abs(interval) : interval;
+        const int interval = arrowIntervalSlider.Value();
+        ArrowInterval = ArrowInterval < 0 ? -interval : interval;
     });
     trap([&] { ShadeBy = static_cast<int16_t>(ShadeOnCombo.ListIndex()); });
 }

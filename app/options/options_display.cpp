@@ -27,6 +27,7 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 // Screen fonts that exist.
 constexpr long kFontDialogFlags = 65537;
+const char* const kInvalidArrowInterval = "Invalid arrow interval value";
 
 struct Rgb {
     int r, g, b;
@@ -141,6 +142,20 @@ void frmOptionsForm::arrowIntervalText_Change()
     takeArrowInterval(false);
 }
 
+// OK finishes the typing as leaving the box does. An interval the slider cannot hold keeps the
+// dialog open, as the refused ports do: what the box shows is never other than what is stored.
+// The refusal is said once, by the take when it was typing not yet taken.
+bool frmOptionsForm::arrowIntervalAccepted()
+{
+    const bool saidByTheTake = arrowIntervalTyped_;
+    takeTypedArrowInterval();
+    if (!arrowIntervalOutsideSlider())
+        return true;
+    if (!saidByTheTake)
+        forms::MsgBox(kInvalidArrowInterval);
+    return false;
+}
+
 void frmOptionsForm::takeTypedArrowInterval()
 {
     if (!arrowIntervalTyped_)
@@ -150,6 +165,12 @@ void frmOptionsForm::takeTypedArrowInterval()
     arrowIntervalTyped_ = false;
 }
 
+bool frmOptionsForm::arrowIntervalOutsideSlider() const
+{
+    const std::optional<int> interval = intervalOf(arrowIntervalText.Text());
+    return interval && (*interval < arrowIntervalSlider.Min() || *interval > arrowIntervalSlider.Max());
+}
+
 // Text that is no number does nothing; a number outside the slider leaves the slider and the
 // settings as they were.
 void frmOptionsForm::takeArrowInterval(bool sayWhenOutside)
@@ -157,9 +178,9 @@ void frmOptionsForm::takeArrowInterval(bool sayWhenOutside)
     const std::optional<int> interval = intervalOf(arrowIntervalText.Text());
     if (!interval)
         return;
-    if (*interval < arrowIntervalSlider.Min() || *interval > arrowIntervalSlider.Max()) {
+    if (arrowIntervalOutsideSlider()) {
         if (sayWhenOutside)
-            forms::MsgBox("Invalid arrow interval value");
+            forms::MsgBox(kInvalidArrowInterval);
         return;
     }
     // Moving the slider runs the live update through its own handler.

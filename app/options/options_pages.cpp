@@ -216,6 +216,8 @@ void frmOptionsForm::placeFileListPage()
     listCols.Checkboxes(true);
     listCols.FullRowSelect(true);
     listCols.HideColumnHeaders(true);
+    // A row is a column of the file list by its caption: the captions are not the user's to rename.
+    listCols.LabelEdit(forms::lvwManual);
     listCols.Move(120, 120, 3200, 5100);
     button(cmdMoveUp, "Move Up", 3500, 120, 1400);
     button(cmdMoveDown, "Move Down", 3500, 600, 1400);
@@ -274,6 +276,7 @@ void frmOptionsForm::placeTileSetsPage()
     label(Label27, "Show/Download Tilesets:", 120, 60, 2460);
     tilesetLV.Checkboxes(true);
     tilesetLV.HideColumnHeaders(true);
+    tilesetLV.LabelEdit(forms::lvwManual);
     tilesetLV.ColumnHeaders.Add(0, {}, "", 2100);
     tilesetLV.Move(120, 320, 2460, 3300);
     label(lblZoomLimit, "Tileset Preference:", kRight, 60, kRightWidth);

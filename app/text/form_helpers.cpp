@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QTableView>
+#include <QTimer>
 #include <cmath>
 
 #include "platform/forms/app_screen.h"
@@ -12,6 +14,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/list_controls.h"
+#include "platform/forms/list_view.h"
 #include "platform/forms/static_controls.h"
 #include "platform/forms/text_controls.h"
 
@@ -97,6 +100,19 @@ bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch)
     if (chosen)
         swatch.BackColor(dialog.Color());
     return chosen;
+}
+
+void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu)
+{
+    form.PopupMenu(menu);
+    // Queued behind the press the list is about to take; a list closed with its window meanwhile
+    // takes nothing back.
+    QTimer::singleShot(0, list.view(), [&list, left = list.SelectedIndexes()] {
+        list.SelectedItem(nullptr);
+        for (int row : left)
+            if (row <= list.ListItems.Count())
+                list.ListItems(row).Selected(true);
+    });
 }
 
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take)

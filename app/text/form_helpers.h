@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers every window uses: enabling a frame with all it holds, sizing a form by its
 // inner area, a wrapped label by its text and a combo box's drop-down, the mouse cursor, asking
-// for a swatch's colour, and taking a typed number once the typing is finished. The
-// error box itself is forms::ReportError (every trap ends in it).
+// for a swatch's colour, a list's pop-up menu, and taking a typed number once the typing is
+// finished. The error box itself is forms::ReportError (every trap ends in it).
 #include <cstdint>
 #include <functional>
 
@@ -14,6 +14,8 @@ class ComboBox;
 class CommonDialog;
 class Form;
 class Label;
+class ListView;
+class Menu;
 class PictureBox;
 class TextBox;
 } // namespace forms
@@ -34,6 +36,11 @@ bool SetCursorMode(int mode);
 // Asks for a colour in the dialog, opened at the swatch's colour; the swatch takes the chosen
 // one. Cancel leaves the swatch as it was and answers false. The dialog's own settings are kept.
 bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch);
+// Shows a list's pop-up menu from the list's MouseDown. The list takes the press that asked for
+// the menu only after the menu's command has run, and would then select the row that has come to
+// lie under the pointer (a deletion refills the rows), which nobody chose: once it has taken the
+// press, the list gets back the selection the command left.
+void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu);
 // Runs `take` when the user has finished typing into the box: on leaving it or on Enter. Taken at
 // every keystroke, the steps on the way ("1" and "15" of "150") would be stored, sent and refused.
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take);

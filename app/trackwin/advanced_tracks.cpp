@@ -105,6 +105,7 @@ frmAdvancedTrackForm::frmAdvancedTrackForm() : ToolWindowForm("frmAdvancedTrack"
     actionDescBox.Locked(true);
     trackView.FullRowSelect(true);
     trackView.MultiSelect(true);
+    trackView.LabelEdit(forms::lvwManual);
     Move(Left(), Top(), 11340, 6150);
     Label3.Move(120, 120, 1800, 285);
     LayerCombo.Move(1920, 90, 4200, 315);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/shell/control_call.h"
+#include "app/text/form_helpers.h"
 #include "app/text/list_sort.h"
 #include "app/trackwin/frmTrack.h"
 #include "app/trackwin/track_calls.h"
@@ -62,6 +63,18 @@ ColumnSort sortOfColumn(int listKind, const std::string& caption)
 }
 
 int selectedCount(forms::ListView& list) { return static_cast<int>(list.SelectedIndexes().size()); }
+
+// A right-clicked row outside the selection becomes the selection, so that the menu's commands act
+// on the row the user pointed at; a row inside it keeps the selection whole, and so does a click
+// beside the rows.
+void selectRowUnderPointer(forms::ListView& list, float x, float y)
+{
+    forms::ListItem* hit = list.HitTest(x, y);
+    if (!hit || hit->Selected())
+        return;
+    list.SelectedItem(nullptr);
+    hit->Selected(true);
+}
 
 void selectAll(forms::ListView& list)
 {
@@ -243,20 +256,22 @@ bool frmTrackForm::prepareWaypointMenu(forms::ListItem* underPointer)
     return true;
 }
 
-void frmTrackForm::tracks_MouseDown(int Button, int, float, float)
+void frmTrackForm::tracks_MouseDown(int Button, int, float X, float Y)
 {
     if (Button != forms::vbRightButton)
         return;
+    selectRowUnderPointer(tracks, X, Y);
     prepareTrackMenu();
-    PopupMenu(mnutRightClick);
+    PopupListMenu(*this, tracks, mnutRightClick);
 }
 
-void frmTrackForm::points_MouseDown(int Button, int, float, float)
+void frmTrackForm::points_MouseDown(int Button, int, float X, float Y)
 {
     if (Button != forms::vbRightButton)
         return;
+    selectRowUnderPointer(points, X, Y);
     preparePointMenu();
-    PopupMenu(mnuRightClick);
+    PopupListMenu(*this, points, mnuRightClick);
 }
 
 void frmTrackForm::wpoints_MouseDown(int Button, int, float X, float Y)
@@ -264,7 +279,7 @@ void frmTrackForm::wpoints_MouseDown(int Button, int, float X, float Y)
     if (Button != forms::vbRightButton)
         return;
     if (prepareWaypointMenu(wpoints.HitTest(X, Y)))
-        PopupMenu(mnuwRightClick);
+        PopupListMenu(*this, wpoints, mnuwRightClick);
 }
 
 } // namespace mapwright

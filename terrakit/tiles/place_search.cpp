@@ -72,8 +72,7 @@ std::string placeSearchUrl(const std::string& placeText)
 
 int32_t searchPlaces(const std::string& placeText, int32_t option)
 {
-    if (placeText.empty())
-        return kSearchNoText;
+    // Clearing needs no text: a host takes the places off the map with none, as its search ends.
     if (option == kSearchClearFirst) {
         {
             EngineGuard lock(sceneLock);
@@ -82,6 +81,8 @@ int32_t searchPlaces(const std::string& placeText, int32_t option)
         }
         requestRepaint(0);
     }
+    if (placeText.empty())
+        return kSearchNoText;
     const std::string url = placeSearchUrl(placeText);
     std::string response;
     int result = GetURL(url, foregroundSlot(), response, kSearchAnswerBytes);

@@ -44,7 +44,8 @@ extern PlaceSearchState placeSearchState;
 inline constexpr int32_t kSearchUnreachable = -3;
 inline constexpr int32_t kSearchBadRequest = -4;
 inline constexpr int32_t kSearchNoText = -5;
-// The option that clears the previous results from the map before asking.
+// The option that clears the previous results from the map before asking; with no text it clears
+// them and asks nothing.
 inline constexpr int32_t kSearchClearFirst = -1;
 
 // The number of places kept (0 to 100), or kSearchNoText, kSearchUnreachable or

@@ -1,12 +1,16 @@
 // The main window worked with the mouse and the wheel as a user works it: a double press on a
-// file row that is already selected, and the wheel passing over the closed tile-set list.
+// file row that is already selected, a file row's menu from the right button, a rename tried in
+// the file browser, and the wheel passing over the closed tile-set list.
 #include <QApplication>
 #include <QLineEdit>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/popup_menu.h"
 #include "tests/platform/forms/forms_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
 
 #include "app/main/frmMain.h"
@@ -52,6 +56,49 @@ TEST_F(MainWindowInput, ADoublePressOnTheSelectedFileRowCentresTheMapAndEditsNoN
         QTest::keyClick(focus, Qt::Key_X);
     EXPECT_FALSE(nameEditorOpen(form));
     EXPECT_EQ(form.activeTracks.ListItems(1).Text(), name);
+}
+
+// A row of the file browser beside the folder list is a file on the disk by its name: it takes no
+// new name in place, and "Add File >>" loads the file the row shows.
+TEST_F(MainWindowInput, AFileBrowserRowTakesNoNewNameAndAddFileLoadsItsFile)
+{
+    const std::string folder = dir.file("tracks");
+    std::filesystem::create_directories(folder);
+    testing_support::writeFile(folder + "/walk.gpx", "<gpx/>");
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    testing_support::writeFile(iniPath, "[Settings]\r\nDefaultTrackDirectory=" + folder + "\r\n");
+    mapwright::frmMainForm& form = *shown();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    ASSERT_TRUE(form.fileView.widget()->isVisible());
+    ASSERT_EQ(form.fileView.ListItems.Count(), 1);
+    apptest::tryRenamingRow(form.fileView, 1, "zz.gpx");
+    EXPECT_EQ(form.fileView.ListItems(1).Text(), "walk.gpx");
+    apptest::resetRecordingControl();
+    testinput::click(form.cmdAddTrack.widget());
+    ASSERT_EQ(callsTo("addTrack").size(), 1u);
+    EXPECT_EQ(callsTo("addTrack")[0].args[0], folder + "/walk.gpx");
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+}
+
+// "Unload File" from the right button's menu unloads the file right-clicked; afterwards no file row
+// is highlighted that nobody chose, nor is a name editor opened on one.
+TEST_F(MainWindowInput, TheRowMenuUnloadsTheFileRightClickedAndHighlightsNoOther)
+{
+    mapwright::frmMainForm& form = *shown();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    for (const char* path : {"/t/a.gpx", "/t/b.gpx", "/t/c.gpx"})
+        reportFile(path);
+    apptest::clickRow(form.activeTracks, 1);
+    apptest::menuShownFor(
+        [&] {
+            testinput::click(
+                form.activeTracks.view()->viewport(), apptest::rowPlace(form.activeTracks, 2), Qt::RightButton);
+        },
+        "Unload File");
+    EXPECT_EQ(rowKeys(&form), (std::vector<std::string>{"/t/a.gpx", "/t/c.gpx"}));
+    EXPECT_TRUE(form.activeTracks.SelectedIndexes().empty()) << "a file row nobody chose is highlighted";
+    forms_test::pumpFor(2 * QApplication::doubleClickInterval());
+    EXPECT_FALSE(nameEditorOpen(form));
 }
 
 // The wheel over the closed tile-set list, which has not the focus, changes no map source.

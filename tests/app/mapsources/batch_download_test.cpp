@@ -101,6 +101,19 @@ TEST_F(BatchDownload, ListRowsFollowTheMasksAndReadBackTheTicks)
     EXPECT_EQ(mapwright::WmsServers[0].Download, 0b100111);
 }
 
+// A row names a tile set or a server's zoom step: it takes no new name in place.
+TEST_F(BatchDownload, ATileSetRowTakesNoNewName)
+{
+    main->menus()[MenuId::mnuBatchDownload].action()->trigger();
+    ASSERT_TRUE(frmDownload.loaded());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmDownload->window()));
+    forms::ListView& list = frmDownload->tilesetLV;
+    ASSERT_GT(list.ListItems.Count(), 0);
+    const std::string name = list.ListItems(1).Text();
+    apptest::tryRenamingRow(list, 1, "zz");
+    EXPECT_EQ(list.ListItems(1).Text(), name);
+}
+
 TEST_F(BatchDownload, TigerAndUrbanRowsOpenUntickedAndTheAreaButtonsWaitForABox)
 {
     mapwright::UseMSRMaps = true;

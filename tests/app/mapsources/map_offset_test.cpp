@@ -148,6 +148,35 @@ TEST_F(MapOffset, ATypedOffsetIsTakenWhenTheTypingIsFinished)
     EXPECT_EQ(nudgesSent()[0], (std::vector<std::string>{"1000", "-33", "1", "27"}));
 }
 
+// The window has no OK: an offset typed and neither Entered nor left is taken when the window is
+// closed by its close box, and when the program ends (the settings file then holds it, as an
+// INI reader sees it).
+TEST_F(MapOffset, ATypedOffsetIsTakenWhenTheWindowClosesOrTheProgramEnds)
+{
+    frmNudge->choosePreset(2);
+    frmNudge->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmNudge->window()));
+    testinput::click(frmNudge->xoffset.widget());
+    apptest::typeOver(frmNudge->xoffset, "-250");
+    apptest::resetRecordingControl();
+    frmNudge->window()->close();
+    EXPECT_FALSE(frmNudge.loaded());
+    EXPECT_EQ(mapwright::NudgeX, -250);
+    ASSERT_EQ(nudgesSent().size(), 1u);
+    EXPECT_EQ(nudgesSent()[0], (std::vector<std::string>{"-250", "8", "1", "27"}));
+
+    main->menus()[mapwright::MenuId::mnuNudge].action()->trigger();
+    frmNudge->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmNudge->window()));
+    EXPECT_EQ(frmNudge->xoffset.Text(), "-250");
+    testinput::click(frmNudge->yoffset.widget());
+    apptest::typeOver(frmNudge->yoffset, "42");
+    forms::Unload(*main);
+    QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Nudge/NudgeX").toString().toStdString(), "-250");
+    EXPECT_EQ(saved.value("Nudge/NudgeY").toString().toStdString(), "42");
+}
+
 // The wheel passing over the closed tile-set list, which has not the focus, leaves the offset on
 // the set it was stored for.
 TEST_F(MapOffset, TheWheelOverTheClosedTileSetListLeavesTheOffsetOnItsSet)

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 #include "platform/com/activation.h"
@@ -46,6 +48,18 @@ void searchFor(const std::string& text)
 }
 
 size_t searchesSent() { return argumentsOfCalls("searchGPX").size(); }
+
+// Pixels each way around the map's middle that a place's symbol covers.
+constexpr int kAroundThePlace = 12;
+
+int colourCount(const QImage& picture)
+{
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
 
 class PlaceSearch : public MainWindowTest {
 protected:
@@ -153,6 +167,57 @@ TEST_F(PlaceSearchWithTheEngine, TheServedAnswerFillsTheRows)
             "Flagstaff Mall, Arizona (-111.66,35.20)", "Flagstaff Lake, Maine (-70.33,45.32)"}));
     ASSERT_GT(server.requestCount(), 0u);
     EXPECT_EQ(frmSearch->searchCombo.List(0), "Flagstaff");
+}
+
+// The places found are drawn on the map while the window is open; closing the window, by Cancel,
+// by Escape in the result list or by its close box, takes them off the map. Read in the map's
+// pixels around the first place, which Goto brings to the map's middle.
+TEST_F(PlaceSearchWithTheEngine, ClosingTheWindowTakesThePlacesOffTheMap)
+{
+    mapwright::frmMainForm* main = start();
+    ASSERT_TRUE(main && main->IsLoaded());
+    main->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main->window()));
+    QWidget* map = main->GPS.widget();
+    const QRect middle(map->width() / 2 - kAroundThePlace, map->height() / 2 - kAroundThePlace, 2 * kAroundThePlace,
+        2 * kAroundThePlace);
+    const auto middleShown = [&] { return map->grab().toImage().copy(middle); };
+    const struct {
+        const char* name;
+        std::function<void()> close;
+    } ways[] = {
+        {"Cancel", [] { testinput::click(frmSearch->cmdCancel.widget()); }},
+        {"Escape in the results",
+            [] {
+                testinput::click(frmSearch->searchResults.widget());
+                QTest::keyClick(frmSearch->searchResults.widget(), Qt::Key_Escape);
+            }},
+        {"the close box", [] { frmSearch->window()->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        main->menus()[mapwright::MenuId::mnuCity].action()->trigger();
+        searchFor("Flagstaff");
+        ASSERT_EQ(rows().size(), 3u);
+        testinput::click(frmSearch->cmdGoto.widget());
+        QImage withPlace;
+        ASSERT_TRUE(forms_test::pumpUntil([&] {
+            withPlace = middleShown();
+            return colourCount(withPlace) > 1;
+        })) << "no place drawn in the map's middle";
+        way.close();
+        ASSERT_FALSE(frmSearch.loaded());
+        QImage closed;
+        const bool gone = forms_test::pumpUntil([&] {
+            closed = middleShown();
+            return colourCount(closed) == 1;
+        });
+        if (const char* folder = std::getenv("MW_MAPSOURCES_SHOTS")) {
+            withPlace.save(QString::fromStdString(std::string(folder) + "/place-shown.png"));
+            closed.save(QString::fromStdString(std::string(folder) + "/place-closed.png"));
+        }
+        EXPECT_TRUE(gone) << "the place is still drawn after the window closed";
+    }
 }
 
 } // namespace place_search_test

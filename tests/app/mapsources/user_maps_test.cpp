@@ -98,6 +98,18 @@ TEST_F(UserMapLibrary, TheFieldsFollowARowReachedWithTheArrowKeys)
     EXPECT_EQ(second, list.SelectedItem()->SubItems(1));
 }
 
+// A map is named by its image file: its row takes no new name in place.
+TEST_F(UserMapLibrary, ARowTakesNoNewName)
+{
+    frmUserMaps->addPickedImage("/maps/a.png");
+    frmUserMaps->addPickedImage("/maps/b.png");
+    frmUserMaps->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmUserMaps->window()));
+    apptest::tryRenamingRow(frmUserMaps->userMapsLV, 1, "zz");
+    EXPECT_EQ(frmUserMaps->userMapsLV.ListItems(1).Text(), "a");
+    EXPECT_EQ(UserMaps[0].Name, "a");
+}
+
 TEST_F(UserMapLibrary, RemovalTakesTheSelectedMapOutOfBoth)
 {
     frmUserMaps->addPickedImage("/maps/a.png");

@@ -232,6 +232,19 @@ TEST_F(WmsServersWindow, TheFieldsFollowARowReachedWithTheArrowKeys)
     EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Alpha"))].Server, "alpha.example");
 }
 
+// A server is renamed in its name box, which Save Changes keeps; its row takes no new name in
+// place, which nothing would keep.
+TEST_F(WmsServersWindow, ARowTakesNoNewNameInPlace)
+{
+    addServer("Alpha", "alpha.example");
+    frmWMS->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmWMS->window()));
+    const int row = rowOf("Alpha");
+    apptest::tryRenamingRow(frmWMS->wmsLV, row, "zz");
+    EXPECT_EQ(frmWMS->wmsLV.ListItems(row).Text(), "Alpha");
+    EXPECT_EQ(frmWMS->nametext.Text(), "Alpha");
+}
+
 TEST_F(WmsServersWindow, RemovalAsksAboutTheServerItRemoves)
 {
     addServer("Keep", "keep.example");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/main_window_fixture.h"
@@ -483,6 +484,106 @@ TEST_F(OptionsDialog, ArrowIntervalIsCheckedWhenEditingEnds)
         EXPECT_EQ(mapwright::ArrowInterval, -150);
         EXPECT_EQ(calledMembers(), row.sent);
     }
+}
+
+// OK never stores an interval the dialog refuses: a number outside the slider, finished by the
+// click on OK or by Enter before it, is said and keeps the dialog open; a box without a number
+// keeps the interval last taken; a number typed and not yet finished is taken by OK. What the
+// settings file holds afterwards is read with an INI reader.
+TEST_F(OptionsDialog, OkStoresNoArrowIntervalTheDialogRefused)
+{
+    openOnFixture();
+    const auto savedInterval = [this] {
+        return QSettings(QString::fromStdString(iniPath), QSettings::IniFormat)
+            .value("Settings/Arrow Interval")
+            .toString()
+            .toStdString();
+    };
+    const struct {
+        const char* typed;
+        bool enterFirst;
+        bool refused;
+        const char* stored;
+    } rows[] = {
+        {"1", false, true, "-170"},
+        {"500", true, true, "-170"},
+        {"abc", false, false, "-170"},
+        {"150", false, false, "-150"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        frmOptionsForm& o = *frmOptions;
+        o.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+        apptest::clickTab(o.tbsOptions, kArrowsTab);
+        testinput::click(o.arrowIntervalText.widget());
+        apptest::typeOver(o.arrowIntervalText, row.typed);
+        if (row.enterFirst)
+            QTest::keyClick(o.arrowIntervalText.widget(), Qt::Key_Return);
+        boxes->clear();
+        testinput::click(o.cmdOK.widget());
+        std::set<std::string> said;
+        for (const auto& asked : boxes->asked())
+            said.insert(asked.prompt);
+        EXPECT_EQ(said, row.refused ? std::set<std::string>{"Invalid arrow interval value"} : std::set<std::string>{});
+        EXPECT_EQ(std::to_string(mapwright::ArrowInterval), row.stored);
+        ASSERT_EQ(forms::IsFormLoaded(frmOptions), row.refused) << "a refused interval keeps the dialog open";
+        if (row.refused)
+            testinput::click(o.cmdCancel.widget());
+        else
+            EXPECT_EQ(savedInterval(), row.stored);
+    }
+    forms::Unload(*main);
+    EXPECT_EQ(savedInterval(), "-150");
+}
+
+// The arrows' opacity and size at their sliders' first positions: their boxes show them as the
+// boxes of every other position do.
+TEST_F(OptionsDialog, ASettingAtItsSlidersFirstPositionIsShownInItsBox)
+{
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    writeFile(iniPath, "[Map State]\r\nDownloading=0\r\n[Settings]\r\nArrow Alpha=51\r\nArrow Size=0.3\r\n");
+    main = start();
+    ASSERT_TRUE(main->IsLoaded());
+    frmOptionsForm& o = *frmOptions;
+    o.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+    apptest::clickTab(o.tbsOptions, kArrowsTab);
+    ASSERT_EQ(o.arrowAlphaSlider.Value(), o.arrowAlphaSlider.Min());
+    ASSERT_EQ(o.arrowSizeSlider.Value(), o.arrowSizeSlider.Min());
+    const auto shown = [](forms::TextBox& box) {
+        return qobject_cast<QLineEdit*>(box.widget())->displayText().toStdString();
+    };
+    EXPECT_EQ(shown(o.arrowAlphaText), "51");
+    EXPECT_EQ(shown(o.arrowSizeText), "0.3");
+}
+
+// The rows of the column list and of the tile-set list name fixed things: neither takes a new
+// name. "Name" (which cannot be hidden) stays "Name", so its tick stays, and after OK the settings
+// file still shows the name column.
+TEST_F(OptionsDialog, AListRowTakesNoNewName)
+{
+    frmOptionsForm& o = openOnFixture();
+    o.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(o.window()));
+    constexpr int kFileListTab = 4;
+    constexpr int kTileSetsTab = 7;
+    apptest::clickTab(o.tbsOptions, kTileSetsTab);
+    const std::string firstSet = o.tilesetLV.ListItems(1).Text();
+    apptest::tryRenamingRow(o.tilesetLV, 1, "zz");
+    EXPECT_EQ(o.tilesetLV.ListItems(1).Text(), firstSet);
+
+    apptest::clickTab(o.tbsOptions, kFileListTab);
+    ASSERT_EQ(o.listCols.ListItems(1).Text(), "Name");
+    apptest::tryRenamingRow(o.listCols, 1, "NameRenamed");
+    EXPECT_EQ(o.listCols.ListItems(1).Text(), "Name");
+    apptest::clickTickBox(o.listCols, 1);
+    EXPECT_TRUE(o.listCols.ListItems(1).Checked()) << "the name column cannot be hidden";
+    testinput::click(o.cmdOK.widget());
+    ASSERT_FALSE(forms::IsFormLoaded(frmOptions));
+    const QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    EXPECT_NE(saved.value("ListViewNew/show1").toString().toStdString(), "0");
+    EXPECT_EQ(main->activeTracks.ColumnHeaders(1).Text(), "Name");
 }
 
 TEST_F(OptionsDialog, ExpiryWaitsForAChosenSet)

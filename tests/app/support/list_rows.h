@@ -2,7 +2,12 @@
 // A list view's rows worked with the mouse as a user does: rows counted from 1, pressed where the
 // list shows them.
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTest>
+#include <string>
 
 #include "platform/forms/forms.h"
 
@@ -29,6 +34,36 @@ inline void clickRow(forms::ListView& list, int row, Qt::KeyboardModifiers keys 
 inline void doublePressRow(forms::ListView& list, int row)
 {
     testinput::doublePress(list.view()->viewport(), rowPlace(list, row));
+}
+
+// The row's tick box clicked, where the list's style draws it.
+inline void clickTickBox(forms::ListView& list, int row)
+{
+    QTableView* table = list.view();
+    const QModelIndex at = table->model()->index(row - 1, 0);
+    table->scrollTo(at);
+    QStyleOptionViewItem cell;
+    cell.initFrom(table->viewport());
+    cell.rect = table->visualRect(at);
+    cell.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, table);
+    testinput::click(table->viewport(), box.center());
+}
+
+// A user's try at renaming a row in place: the row clicked, F2 (which opens the label editor of a
+// list whose rows take new names, as a second click on the row does once the double-click time is
+// over), the name typed into whatever has the focus, and Tab to finish it. A row selected already
+// is chosen afresh (another row clicked first): a click on it would make the list wait for a
+// second click, and F2 opens nothing while it waits.
+inline void tryRenamingRow(forms::ListView& list, int row, const std::string& name)
+{
+    if (list.ListItems(row).Selected())
+        clickRow(list, row == 1 ? 2 : 1);
+    clickRow(list, row);
+    const auto focused = [&list] { return QApplication::focusWidget() ? QApplication::focusWidget() : list.view(); };
+    QTest::keyClick(focused(), Qt::Key_F2);
+    QTest::keyClicks(focused(), QString::fromStdString(name));
+    QTest::keyClick(focused(), Qt::Key_Tab);
 }
 
 } // namespace apptest

@@ -12,14 +12,20 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/engine_control.h"
+#include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/loaded_files_on_engine.h"
+#include "tests/app/support/popup_menu.h"
 #include "tests/app/support/saved_gpx.h"
+#include "tests/app/support/tab_click.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/files/layer_list.h"
@@ -239,6 +245,90 @@ TEST_F(PerFileWindowOnTheEngine, TheWaypointListShowsAConvertedAndAnEditedWaypoi
 
     ASSERT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(loop), mapwright::TextArg("")}), 0);
     EXPECT_EQ(apptest::readSavedGpx(loop).waypoints, std::vector<std::string>{"Spring"});
+}
+
+// Three waypoints, Gate, Spring and Summit, and three tracks, North, Middle and South, of eight
+// points each; point k of a track lies at its own longitude, -105.2 less k thousandths.
+std::string threeTracksGpx()
+{
+    std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    for (const char* mark : {"Gate", "Spring", "Summit"})
+        gpx += std::string("<wpt lat=\"40.05\" lon=\"-105.21\"><name>") + mark + "</name></wpt>\n";
+    const char* const names[] = {"North", "Middle", "South"};
+    for (int t = 0; t < 3; ++t) {
+        gpx += std::string("<trk><name>") + names[t] + "</name><trkseg>\n";
+        for (int k = 1; k <= 8; ++k)
+            gpx += "<trkpt lat=\"" + std::to_string(40.03 - 0.01 * t) + "\" lon=\"" +
+                std::to_string(-105.2 - 0.001 * k) + "\"><ele>1650</ele></trkpt>\n";
+        gpx += "</trkseg></trk>\n";
+    }
+    return gpx + "</gpx>\n";
+}
+
+// The point numbers (k above) of a saved file's tracks, read back from their longitudes.
+std::vector<std::vector<int>> savedPointNumbers(const std::string& path)
+{
+    std::vector<std::vector<int>> tracks;
+    QXmlStreamReader xml(QByteArray::fromStdString(testing_support::readFile(path)));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"trk")
+            tracks.emplace_back();
+        else if (xml.name() == u"trkpt" && !tracks.empty())
+            tracks.back().push_back(
+                static_cast<int>(std::lround((-105.2 - xml.attributes().value("lon").toDouble()) * 1000)));
+    }
+    return tracks;
+}
+
+void rightClickRow(forms::ListView& list, int row)
+{
+    testinput::click(list.view()->viewport(), apptest::rowPlace(list, row), Qt::RightButton);
+}
+
+// The right button's menu acts on the row right-clicked when that row was not selected: it becomes
+// the selection first (the waypoint list has always done so). Afterwards no row is highlighted
+// that nobody chose, so that a Delete key pressed next deletes nothing unseen. Read in the file
+// saved afterwards.
+TEST_F(PerFileWindowOnTheEngine, TheRightButtonsMenuDeletesTheRowRightClicked)
+{
+    const std::string path = dir.file("three-tracks.gpx");
+    testing_support::writeFile(path, threeTracksGpx());
+    frmTrackForm* window = openWindowOf(path);
+    ASSERT_TRUE(window);
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    apptest::clickTab(window->TabStrip1, 1);
+    ASSERT_EQ(window->points.ListItems.Count(), 8);
+
+    apptest::clickRow(window->points, 2);
+    const std::vector<std::string> pointMenu =
+        apptest::menuShownFor([&] { rightClickRow(window->points, 6); }, "Delete Point(s)");
+    EXPECT_NE(std::find(pointMenu.begin(), pointMenu.end(), "Delete Point(s)"), pointMenu.end());
+    EXPECT_EQ(window->points.ListItems.Count(), 7);
+    EXPECT_TRUE(window->points.SelectedIndexes().empty()) << "a point row nobody chose is highlighted";
+
+    apptest::clickRow(window->tracks, 2);
+    QTest::keyClick(window->tracks.view(), Qt::Key_Up);
+    ASSERT_EQ(window->tracks.SelectedIndexes(), std::vector<int>{1});
+    apptest::menuShownFor([&] { rightClickRow(window->tracks, 2); }, "Delete Track");
+    EXPECT_EQ(names(window->tracks), (std::vector<std::string>{"North", "South"}));
+    EXPECT_TRUE(window->tracks.SelectedIndexes().empty()) << "a track row nobody chose is highlighted";
+
+    apptest::clickTab(window->TabStrip1, 2);
+    apptest::clickRow(window->wpoints, 1);
+    apptest::menuShownFor([&] { rightClickRow(window->wpoints, 2); }, "Delete Point(s)");
+    EXPECT_EQ(names(window->wpoints), (std::vector<std::string>{"Gate", "Summit"}));
+    EXPECT_TRUE(window->wpoints.SelectedIndexes().empty()) << "a waypoint row nobody chose is highlighted";
+
+    ASSERT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(path), mapwright::TextArg("")}), 0);
+    EXPECT_EQ(apptest::readSavedGpx(path).waypoints, (std::vector<std::string>{"Gate", "Summit"}));
+    EXPECT_EQ(apptest::readSavedGpx(path).trackNames, (std::vector<std::string>{"North", "South"}));
+    EXPECT_EQ(
+        savedPointNumbers(path), (std::vector<std::vector<int>>{{1, 2, 3, 4, 5, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}}));
 }
 
 TEST_F(PerFileWindowOnTheEngine, CtrlASelectsABoxsTextSoThatTypingReplacesIt)
