@@ -1,7 +1,9 @@
 #pragma once
-// A list view's rows worked with the mouse as a user does: rows counted from 1, pressed where the
-// list shows them.
+// A list view's rows worked with the mouse as a user does: rows counted from 1, pressed (or their
+// check boxes clicked) where the list shows them.
 #include <QAbstractItemModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include "platform/forms/forms.h"
@@ -24,6 +26,21 @@ inline QPoint rowPlace(forms::ListView& list, int row)
 inline void clickRow(forms::ListView& list, int row, Qt::KeyboardModifiers keys = {})
 {
     testinput::click(list.view()->viewport(), rowPlace(list, row), Qt::LeftButton, keys);
+}
+
+// A click on row `row`'s check box, where the list's style draws it.
+inline void clickCheckBox(forms::ListView& list, int row)
+{
+    QTableView* table = list.view();
+    const QModelIndex at = table->model()->index(row - 1, 0);
+    table->scrollTo(at);
+    QStyleOptionViewItem cell;
+    cell.initFrom(table);
+    cell.rect = table->visualRect(at);
+    cell.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    cell.text = at.data().toString();
+    const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, table);
+    testinput::click(table->viewport(), box.center());
 }
 
 inline void doublePressRow(forms::ListView& list, int row)

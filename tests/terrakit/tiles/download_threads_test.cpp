@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/imaging/image.h"
 #include "platform/win/messages.h"
 
 #include "terrakit/core/control_messages.h"
@@ -46,7 +47,17 @@ constexpr int kWorldElevationSet = 65;
 // Only bounds a broken run: every wait ends as soon as its condition holds.
 constexpr auto kPatience = std::chrono::seconds(60);
 
-const std::string kPng = "\x89PNG\r\n\x1A\n" + std::string(600, 'p');
+// A tile the threads can read and keep, as the pool keeps tiles.
+std::string servedPng()
+{
+    imaging::Image image;
+    image.width = image.height = 256;
+    image.pixels.assign(256 * 256, 0xFF4080C0u);
+    std::vector<uint8_t> png;
+    imaging::encodeImage(image, imaging::FileFormat::Png, png);
+    return std::string(png.begin(), png.end());
+}
+const std::string kPng = servedPng();
 
 template <typename Predicate>
 bool waitUntil(Predicate done)
@@ -268,6 +279,7 @@ TEST_F(DownloadThreadsTest, TooManyFailuresOnTheCurrentSetSwitchDownloadingOff)
         std::lock_guard<std::mutex> lock(mutex_);
         posted_.clear();
         downloadState().showDisableDialog = false;
+        downloadState().gaveUp = false; // the user switches downloading on again
     }
 }
 
