@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/shell/app_records.h"
 #include "app/shell/builtin_tables.h"
@@ -27,8 +28,18 @@ int tileListServerCount() { return std::min<int>(WmsServerCount, static_cast<int
 
 // Each WMS row carries its server's internal number: servers added or removed in the WMS window
 // while the list is open move the records, not the rows, and the ticks go back to the server
-// each row was made for. A server added meanwhile has no rows and keeps its Download.
-std::string wmsRowTag(const WmsServerRecord& server) { return std::to_string(server.InternalNum); }
+// each row was made for. A server added meanwhile has no rows and keeps its Download. Servers that
+// share a number (settings written by hand) are told apart by their order. One tag per server.
+std::vector<std::string> wmsRowTags()
+{
+    std::map<int16_t, int> seen;
+    std::vector<std::string> tags;
+    for (int j = 0; j < tileListServerCount(); ++j) {
+        const int16_t number = WmsServers[static_cast<size_t>(j)].InternalNum;
+        tags.push_back(std::to_string(number) + "#" + std::to_string(seen[number]++));
+    }
+    return tags;
+}
 
 template <typename Mask>
 void tileListSetBitTo(Mask& mask, int32_t bit, bool on)
@@ -45,13 +56,14 @@ void FillTilesetList(forms::ListView& list, int32_t mask1, int32_t mask2, bool e
     for (int id = FirstListedTileSet(); id <= kLastListedTileSet; ++id)
         list.ListItems.Add(0, {}, TileSetNames[static_cast<size_t>(id)]);
     if (includeWms) {
+        const std::vector<std::string> tags = wmsRowTags();
         for (int j = 0; j < tileListServerCount(); ++j) {
             const WmsServerRecord& server = WmsServers[static_cast<size_t>(j)];
             for (int k = 0; k < kWmsSteps; ++k) {
                 forms::ListItem& row =
                     list.ListItems.Add(0, {}, server.DispName + " " + WmsStepNames[static_cast<size_t>(k)]);
                 row.Checked((server.Download & tileListBit(k)) != 0);
-                row.Tag = wmsRowTag(server);
+                row.Tag = tags[static_cast<size_t>(j)];
             }
         }
         list.ListItems.Add(0, {}, "Elevation (ALL)").Checked(elevation);
@@ -73,9 +85,10 @@ void ReadTilesetList(
     std::map<std::string, int> firstRowOf;
     for (int row = tileListFirstWmsRow(); row < elevationRow; row += kWmsSteps)
         firstRowOf.emplace(list.ListItems(row).Tag, row);
+    const std::vector<std::string> tags = wmsRowTags();
     for (int j = 0; j < tileListServerCount(); ++j) {
         WmsServerRecord& server = WmsServers[static_cast<size_t>(j)];
-        const auto rows = firstRowOf.find(wmsRowTag(server));
+        const auto rows = firstRowOf.find(tags[static_cast<size_t>(j)]);
         if (rows == firstRowOf.end())
             continue;
         for (int k = 0; k < kWmsSteps; ++k)

@@ -255,10 +255,10 @@ void runBeforeIdlePutBack()
 #endif
 }
 
-// A map request taken while downloading is off (or given up) goes back untaken, and the threads wait for new
-// work instead of taking it again at once. The wake is reset before the request goes back, then
-// looked at again: downloading switched on while the request was held woke the threads before
-// the reset, and that wake is set again.
+// A map request taken while downloading is off (or given up) goes back untaken, and the threads
+// wait for new work instead of taking it again at once. The wake is reset before the request goes
+// back, then looked at again: downloading switched on while the request was held woke the threads
+// before the reset, and that wake is set again.
 void putBackUntilDownloading(TileRequest* request)
 {
     runBeforeIdlePutBack();
@@ -297,7 +297,7 @@ enum class Stored { Kept, Unreadable, StoreFailed };
 // read-only store).
 Stored storeTile(const TileRequest& request, const std::string& response)
 {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(response.data());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(response.data());
     size_t size = response.size();
     std::vector<uint8_t> dds;
     if (useDXT1() && !isElevationTileSet(request.tileSet)) {
@@ -307,8 +307,9 @@ Stored storeTile(const TileRequest& request, const std::string& response)
         bytes = dds.data();
         size = dds.size();
     }
-    return appendTile(request.tileSet, request.x, request.y, request.zone, bytes, size) >= 0 ? Stored::Kept
-                                                                                             : Stored::StoreFailed;
+    if (appendTile(request.tileSet, request.x, request.y, request.zone, bytes, size) < 0)
+        return Stored::StoreFailed;
+    return Stored::Kept;
 }
 
 // A tile the store cannot keep would be fetched again by every frame and never shown: downloading

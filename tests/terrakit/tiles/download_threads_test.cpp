@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/imaging/image.h"
 #include "platform/win/messages.h"
 
 #include "terrakit/core/control_messages.h"
@@ -30,6 +29,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/slow_resolver.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tile_pictures.h"
 #include "tests/support/without_permission_override.h"
 
 namespace terrakit {
@@ -48,16 +48,7 @@ constexpr int kWorldElevationSet = 65;
 constexpr auto kPatience = std::chrono::seconds(60);
 
 // A tile the threads can read and keep, as the pool keeps tiles.
-std::string servedPng()
-{
-    imaging::Image image;
-    image.width = image.height = 256;
-    image.pixels.assign(256 * 256, 0xFF4080C0u);
-    std::vector<uint8_t> png;
-    imaging::encodeImage(image, imaging::FileFormat::Png, png);
-    return std::string(png.begin(), png.end());
-}
-const std::string kPng = servedPng();
+const std::string kPng = testing_support::plainPngTile(256, 0xFF4080C0u);
 
 template <typename Predicate>
 bool waitUntil(Predicate done)
