@@ -59,8 +59,7 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(path));
         ASSERT_EQ(host.boxes.size(), 1u);
         EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
-        const auto said = statuses();
-        EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
+        EXPECT_EQ(statuses().back(), "Failed due to missing tiles and download issue.") << "not called finished";
         EXPECT_FALSE(exporting());
     }
     // Until no queued tile is still waiting for its first try.
@@ -235,6 +234,9 @@ TEST_F(ViewExport, AnExportWhoseTileServerCannotBeReachedEndsAfterOneRoundOfTrie
     pauseUntil(waitUntilEveryQueuedTileWasTried);
     exportEndsForMissingTiles(dir.file("unreachable.png"));
     EXPECT_EQ(sleeps.size(), 1u);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text,
+        "Map tiles are missing on disk cache and could not be downloaded: the map server cannot be reached.");
     switchDownloadingOnAgain();
 }
 
@@ -247,7 +249,7 @@ TEST_F(ViewExport, ACancelDuringTheDownloadWaitSavesNothingAndRestoresTheView)
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(dir.file("cancelled.kmz")));
     EXPECT_EQ(progress().back(), 100);
-    EXPECT_EQ(statuses().back(), "Exporting finished.");
+    EXPECT_EQ(statuses().back(), "Exporting cancelled.");
     EXPECT_DOUBLE_EQ(view.UTMzoom, 2 * testing::kExportTopoMetres);
     EXPECT_FALSE(exporting());
 }
