@@ -35,9 +35,10 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         if (answer != forms::vbYes)
             continue;
         double saved = -1;
-        forms::IgnoreErrors([&] { saved = SaveFileSaying(layer.Path); });
+        std::string path = layer.Path;
+        forms::IgnoreErrors([&] { saved = saveLoadedFile(path); });
+        // Said by the save; the program stays with the unsaved file.
         if (saved != 0) {
-            ShowWriteError(layer.Path);
             Cancel = 1;
             return;
         }

@@ -83,6 +83,12 @@ bool SafeFileWriter::open(const std::string& target)
         fail(ELOOP);
         return false;
     }
+    // A file the user may not write is not replaced, though its folder would let the rename do it.
+    if (const std::string refusal = replaceRefusal(replaced_); !refusal.empty()) {
+        error_ = refusal;
+        fail(EACCES);
+        return false;
+    }
     fd_ = createSaveCopy(replaced_, temp_, holdFd_);
     if (fd_ < 0) {
         const int err = errno;

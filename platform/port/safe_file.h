@@ -1,7 +1,9 @@
 #pragma once
 // Saving never destroys the previous file: the text goes to a temporary file beside the target
 // (save_copies.h), every write and the close are checked, and only then is it renamed over the
-// target. A target that is a symbolic link stays one: the file it leads to is replaced.
+// target. A target that is a symbolic link stays one: the file it leads to is replaced. A file the
+// user may not write (read-only) is refused with that reason, as opening it for writing would be,
+// rather than replaced through its folder.
 #include <cstdarg>
 #include <cstddef>
 #include <string>

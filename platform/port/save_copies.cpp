@@ -336,6 +336,21 @@ std::string saveCopyRefusal(const std::string& savedFile, int err)
     return "the safe copy cannot be made beside it in the folder \"" + folder + "\": " + std::strerror(err);
 }
 
+std::string replaceRefusal(const std::string& savedFile)
+{
+    struct stat info { };
+    if (::stat(savedFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    // With the effective ids and capabilities, as an open for writing meets them: root writes a
+    // read-only file as the system lets it.
+    if (::faccessat(AT_FDCWD, savedFile.c_str(), W_OK, AT_EACCESS) == 0)
+        return {};
+    const int err = errno;
+    if (err == EACCES || err == EPERM)
+        return std::string("the file is read-only: ") + std::strerror(err);
+    return std::strerror(err);
+}
+
 int removeStaleSaveCopiesOf(const std::string& target)
 {
     const std::string saved = savedFileOf(target);

@@ -50,6 +50,12 @@ bool isSaveCopyOf(const std::string& copy, const std::string& target);
 // be the user's to write; else the system's reason alone.
 std::string saveCopyRefusal(const std::string& savedFile, int err);
 
+// Why a save may not replace the file that is there (a file the user may not write: "the file is
+// read-only: Permission denied"), as opening it for writing would be refused to this process;
+// empty when it may, and when no file is there. A save refuses such a file rather than put a new
+// one in its place, which the folder alone would allow.
+std::string replaceRefusal(const std::string& savedFile);
+
 // Removes the hidden copies of this target that no live save holds; how many went.
 int removeStaleSaveCopiesOf(const std::string& target);
 
