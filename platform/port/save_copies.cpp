@@ -1,5 +1,6 @@
 #include "platform/port/save_copies.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -123,6 +124,9 @@ bool removeWhenStale(const std::string& path)
 
 bool isStagingFolderName(std::string_view name) { return isHiddenUniqueName(name, kFolderMark); }
 
+// The folder is a staging folder's path.
+bool isStagingFolder(std::string_view path) { return isStagingFolderName(fileNameOf(path)); }
+
 // The names in the open folder, "." and ".." left out; false when it cannot be read.
 bool namesInFolder(int folderFd, std::vector<std::string>& names)
 {
@@ -176,14 +180,18 @@ bool removeFolderWhenStale(const std::string& path)
     return removed;
 }
 
-// A set killed between its renames is finished first: its copies are the new set's members.
+// A set killed between its renames is finished first: its copies are the new set's members. A
+// copy whose rename could not be made stays with its record, for a later sweep to make it.
 template <typename Wanted>
 int removeStaleCopiesIn(const std::string& folder, Wanted&& wanted, bool stagingFoldersToo)
 {
-    finishPendingRenamesIn(folder);
+    std::set<std::string> needed;
+    finishPendingRenamesIn(folder, &needed);
     std::vector<std::string> copies, stagingFolders;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
+            if (needed.count(entry->d_name) != 0)
+                continue;
             const std::string_view target = targetNameOfCopy(entry->d_name);
             if (!target.empty() && wanted(target))
                 copies.emplace_back(entry->d_name);
@@ -387,6 +395,34 @@ std::string createSaveFolder(const std::string& target, int& holdFd)
     if (holdFd < 0)
         return {};
     return path;
+}
+
+std::string stagedNameFor(const std::string& target)
+{
+    std::string name = std::string(kStagedStem) + std::string(extensionOf(fileNameOf(target)));
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+bool isStagedCopyOf(const std::string& copy, const std::string& target, const std::string& folder)
+{
+    const std::string_view staging = folderOf(copy);
+    struct stat stagingParent {
+    }, named{};
+    // The same folder however the two paths name it (one relative, one absolute).
+    return !extensionOf(fileNameOf(target)).empty() && isStagingFolder(staging) &&
+        fileNameOf(copy) == stagedNameFor(target) &&
+        ::stat(folderOfCopies(std::string(staging)).c_str(), &stagingParent) == 0 &&
+        ::stat(folder.c_str(), &named) == 0 && sameFile(stagingParent, named);
+}
+
+std::string sweptFolderOf(const std::string& copy)
+{
+    const std::string_view folder = folderOf(copy);
+    if (isStagingFolder(folder))
+        return std::string(folderOf(folder));
+    return folderOfCopies(copy);
 }
 
 int removeStaleSaveFoldersBeside(const std::string& target)
