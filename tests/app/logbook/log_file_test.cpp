@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "platform/port/safe_file.h"
 
@@ -164,9 +165,21 @@ TEST_F(LogFile, ADamagedRowIsToldOfOnceByItsDateWithTheBackupMadeAsItIsNamed)
     writeFile(logPath(), one);
     ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
     ASSERT_EQ(boxes->asked().size(), 2u) << "another damaged file is told of";
-    EXPECT_EQ(boxes->asked()[1].prompt.substr(0, 71),
-        "The log book entry of 01-01-2011 could not be read and was left out.  T");
+    EXPECT_EQ(boxes->asked()[1].prompt,
+        "The log book entry of 01-01-2011 could not be read and was left out.  The log book file as it was is kept "
+        "as \"" +
+            dir.file("MWLog.csv-1.bak") + "\".");
     EXPECT_EQ(LogCount, 4);
+    // Each backup keeps what it backed up: the first damaged file's lines are still in one.
+    EXPECT_EQ(readFile(logPath() + ".bak"), damaged);
+    EXPECT_EQ(readFile(dir.file("MWLog.csv-1.bak")), one);
+    // Read again as the calendar does, then saved: the same file is backed up once.
+    ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
+    ASSERT_TRUE(writeLogfile());
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"MWLog.csv", "MWLog.csv.bak", "MWLog.csv-1.bak"}));
 }
 
 TEST_F(LogFile, AFileThatCannotBeReadIsNeverReplaced)
