@@ -36,16 +36,18 @@ constexpr size_t kLongestKeptExtension = 16;
 // Links followed before giving up, as the system does.
 constexpr int kMostLinksFollowed = 40;
 
-// The kinds of file whose saves are written through a hidden copy in the folders the user keeps
-// tracks in: the saved formats, the exports made beside them, the pictures of the view with their
-// world files (the picture's or the KMZ's extension with its middle letter dropped and a "w"
-// added) and projection files.
+// The kinds of file whose saves are written through a hidden copy: the saved formats, the exports
+// made beside them, the pictures of the view with their world files (the picture's or the KMZ's
+// extension with its middle letter dropped and a "w" added) and projection files, the view
+// parameters and the photo page; the settings file, and the program's data files (the elevation
+// and tile indexes with the tile index's backup).
 constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log",
     ".upt", ".spot", ".svg", ".shp", ".csv", ".js", ".kmz", ".png", ".jpg", ".bmp", ".pgw", ".jgw", ".bpw", ".kzw",
-    ".prj"};
+    ".prj", ".mwv", ".html", ".ini", ".dat", ".back"};
 
 // The staging folder of a save of several files, and the name its staged files begin with.
 constexpr std::string_view kFolderMark = ".shape-";
+constexpr std::string_view kStagedStem = "staged";
 constexpr std::string_view kStagedName = "staged.";
 
 std::string folderOfCopies(const std::string& target)
