@@ -37,8 +37,11 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         double saved = -1;
         std::string path = layer.Path;
         forms::IgnoreErrors([&] { saved = saveLoadedFile(path); });
-        // Said by the save; the program stays with the unsaved file.
+        // The program stays with the unsaved file. A failure was said by the save; here the
+        // control's own question declined counts as a failed save too, and is said as one.
         if (saved != 0) {
+            if (saved == kSaveLayerDeclined)
+                ShowWriteError(layer.Path);
             Cancel = 1;
             return;
         }
