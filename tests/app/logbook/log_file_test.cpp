@@ -226,11 +226,16 @@ TEST_F(LogFile, AFailedWriteNamesTheFileAndTheSystemsReason)
         std::string folder; // the tracks folder
         fs::perms access;   // the tracks folder's while the log is written
         std::string reason;
+        fs::perms fileAccess = fs::perms::owner_read | fs::perms::owner_write;
     } cases[] = {
         // The file is the user's to write: the folder, where its safe copy is made, is named.
         {"read-only folder", tracks, fs::perms::owner_read | fs::perms::owner_exec,
             "the safe copy cannot be made beside it in the folder \"" + tracks + "\": Permission denied"},
         {"tracks folder that is a file", tracks + "/MWLog.csv", fs::perms::owner_all, "Not a directory"},
+        {"tracks folder that is not there", tracks + "/gone", fs::perms::owner_all, "No such file or directory"},
+        // The folder would let the rename replace it; the file itself is not the user's to write.
+        {"read-only file", tracks, fs::perms::owner_all, "the file is read-only: Permission denied",
+            fs::perms::owner_read},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +247,7 @@ TEST_F(LogFile, AFailedWriteNamesTheFileAndTheSystemsReason)
         ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
         AppendLogEntry(entryNamed("added"));
         DefaultTrackDirectory = c.folder;
+        fs::permissions(tracks + "/MWLog.csv", c.fileAccess);
         fs::permissions(tracks, c.access);
         bool written = true;
         {
@@ -249,6 +255,7 @@ TEST_F(LogFile, AFailedWriteNamesTheFileAndTheSystemsReason)
             written = writeLogfile();
         }
         fs::permissions(tracks, fs::perms::owner_all);
+        fs::permissions(tracks + "/MWLog.csv", fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_FALSE(written);
         ASSERT_EQ(boxes->asked().size(), 1u);
         EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"" + LogFilePath() + "\": " + c.reason);
