@@ -385,13 +385,13 @@ private:
     }
 
     // A file of the set the user may not write is not replaced: the set is refused before it is
-    // written, with the reason.
+    // written, with the reason, naming the file when it is not the shape file itself.
     bool mayReplaceEveryFile() const
     {
         for (const std::string& file : targetFiles())
             if (const std::string refusal = port::replaceRefusal(port::savedFileOf(file)); !refusal.empty()) {
                 logPrintf("writeTrack_SHP: Unable to write '%s': %s\n", file.c_str(), refusal.c_str());
-                port::noteSaveFailure(refusal);
+                port::noteSaveFailure(file == target_ ? refusal : file + ": " + refusal);
                 return false;
             }
         return true;

@@ -406,7 +406,7 @@ TEST(ShapefileWriter, ASetWithAReadOnlyFileIsRefusedWhole)
     }
     std::filesystem::permissions(table, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(result, kFailed);
-    EXPECT_EQ(port::lastSaveFailure(), "the file is read-only: Permission denied");
+    EXPECT_EQ(port::lastSaveFailure(), table + ": the file is read-only: Permission denied");
     for (const auto& [name, bytes] : earlier)
         EXPECT_TRUE(readFile(dir.file(name)) == bytes) << name << " was replaced";
     EXPECT_EQ(hiddenNamesIn(dir.path()), std::set<std::string>{});
