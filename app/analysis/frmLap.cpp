@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/port/safe_file.h"
+
 #include "app/analysis/analysis_common.h"
 #include "app/files/file_question.h"
 #include "app/main/frmMain.h"
@@ -154,11 +156,17 @@ void frmLapForm::RunLapAnalysis(bool exportFlag, const std::string& exportPath, 
     if (value <= 0)
         return;
     const int command = kind + (waypoints ? kWithWaypoints : 0);
+    port::forgetLastSaveFailure();
     const double result = CallControl("requestLapAnalysis",
         {TextArg(chosenPath()), I4Arg(command), BoolArg(exportFlag), TextArg(exportPath), R8Arg(value), R8Arg(value),
             R8Arg(0), R8Arg(0)});
-    if (result == kExportFailed)
-        forms::MsgBox("Could not open file for export.  Check that it is not open (e.g. in Excel)", forms::vbCritical);
+    // The system's reason, when the export gave one, says what to change ("No space left on device").
+    if (result == kExportFailed) {
+        const std::string reason = port::lastSaveFailure();
+        forms::MsgBox("Could not open file for export.  Check that it is not open (e.g. in Excel)" +
+                (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(exportPath, reason)),
+            forms::vbCritical);
+    }
 }
 
 // The caption as wide as the longest of the kinds' captions, the boxes and buttons after it.

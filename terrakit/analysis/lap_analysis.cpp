@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/port/numbers.h"
+#include "platform/port/safe_file.h"
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/engine_locks.h"
@@ -29,11 +30,6 @@ constexpr double kMilesPerKm = 0.621371192;
 constexpr double kFeetPerMetreLap = 3.28;
 // The durations of a lap on a track without times, as the event carries them.
 constexpr int64_t kNoLapTime = -1;
-
-struct LapFileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using LapFile = std::unique_ptr<FILE, LapFileCloser>;
 
 std::string lapDuration(int64_t seconds) { return printDuration(seconds, seconds >= 0); }
 
@@ -283,10 +279,12 @@ void markPeaksAndValleys(const PointList& list, double interval, Boundaries& b)
     }
 }
 
+// The export, written whole beside its file and put in its place only once every lap is in it: a
+// kill or a full disk leaves the earlier export as it was.
 struct LapContext {
     const std::string& path;
     const LapRequest& r;
-    FILE* csv;
+    port::SafeFileWriter* csv;
     bool feet;
 };
 
@@ -310,7 +308,7 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
     MeasuredChanges changes(list);
     changes.to(pts[0]);
     if (ctx.csv)
-        std::fputs("Lap,Distance,Moving Time,Climb,Loss,Stopped Time,Elevation\n", ctx.csv);
+        ctx.csv->write("Lap,Distance,Moving Time,Climb,Loss,Stopped Time,Elevation\n");
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const TrackPoint& a = pts[i];
         const TrackPoint& c = pts[i + 1];
@@ -351,13 +349,10 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
         // The lap ends at its boundary, as the event gives it, so the exported laps add up to the
         // track's time.
         if (ctx.csv)
-            std::fputs(
-                port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(dist, ctx.feet),
-                    timeField(duration - stopped, timed).c_str(), measuredField(climb * unit, anyElevation).c_str(),
-                    measuredField(loss * unit, anyElevation).c_str(), timeField(stopped, timed).c_str(),
-                    measuredField(ele * unit, knownStep).c_str())
-                    .c_str(),
-                ctx.csv);
+            ctx.csv->write(port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(dist, ctx.feet),
+                timeField(duration - stopped, timed).c_str(), measuredField(climb * unit, anyElevation).c_str(),
+                measuredField(loss * unit, anyElevation).c_str(), timeField(stopped, timed).c_str(),
+                measuredField(ele * unit, knownStep).c_str()));
         lapStart = when;
         sums = SensorSums{};
         stopped = 0;
@@ -414,13 +409,10 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
         }
         int64_t lapEnd = pts[j].time;
         if (ctx.csv)
-            std::fputs(
-                port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(lapDist, ctx.feet),
-                    timeField(lapEnd - lapStart - stopped, timed).c_str(),
-                    measuredField(climb * unit, anyElevation).c_str(), measuredField(loss * unit, anyElevation).c_str(),
-                    timeField(stopped, timed).c_str(), timeField(transition, timed).c_str())
-                    .c_str(),
-                ctx.csv);
+            ctx.csv->write(port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(lapDist, ctx.feet),
+                timeField(lapEnd - lapStart - stopped, timed).c_str(),
+                measuredField(climb * unit, anyElevation).c_str(), measuredField(loss * unit, anyElevation).c_str(),
+                timeField(stopped, timed).c_str(), timeField(transition, timed).c_str()));
         total += lapDist;
         fireLapOf(list, total, lapEnd - lapStart, climb, loss, transition, stopped, trackNumber, sums);
         previousEnd = lapEnd;
@@ -449,13 +441,10 @@ int analyzeLaps(const std::string& path, const LapRequest& r)
     // No distance between boundaries would give a boundary on every step for ever.
     if (r.command < kLapFixed || r.command > kLapPeaks || r.command == kLapMarkOnly || (fixed && !(r.interval > 0)))
         return 0;
-    LapFile csv;
-    if (r.exportCsv) {
-        csv.reset(std::fopen(r.exportPath.c_str(), "wb"));
-        if (!csv)
-            return -1;
-    }
-    LapContext ctx{path, r, csv.get(), displaySettings.unitSystem == UnitsStatute};
+    port::SafeFileWriter csv;
+    if (r.exportCsv && !csv.open(r.exportPath))
+        return -1;
+    LapContext ctx{path, r, r.exportCsv ? &csv : nullptr, displaySettings.unitSystem == UnitsStatute};
     int32_t trackNumber = 0;
     for (PointList& list : tracks) {
         ++trackNumber;
@@ -476,7 +465,7 @@ int analyzeLaps(const std::string& path, const LapRequest& r)
             markStops(list.points, r.interval, b);
         reportBoundaryRows(ctx, list, b, trackNumber);
     }
-    return 0;
+    return r.exportCsv && !csv.commit() ? -1 : 0;
 }
 
 } // namespace terrakit

@@ -17,6 +17,8 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/port/safe_file.h"
+
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/header_click.h"
 #include "tests/app/support/loaded_files_fixture.h"
@@ -260,11 +262,27 @@ TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(lines[static_cast<size_t>(i)].substr(0, 2), std::to_string(i) + ",");
 
-    // The export refused by the file system: the message, and the rows stay.
-    dialogs->files.push_back(forms::FileAnswer{{dir.file("no/such/folder/laps.csv")}});
+    // The export refused by the file system: the message with the system's reason, and the rows
+    // stay; on a full disk the earlier export stays whole.
+    const std::string missing = dir.file("no/such/folder/laps.csv");
+    dialogs->files.push_back(forms::FileAnswer{{missing}});
     w.ExportCMD.Value(true);
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Could not open file for export.  Check that it is not open (e.g. in Excel)");
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Could not open file for export.  Check that it is not open (e.g. in Excel)\r\nError writing to \"" + missing +
+            "\": No such file or directory");
+    const std::string earlier = testing_support::readFile(csv);
+    w.distbox.Text("0.5");
+    dialogs->files.push_back(forms::FileAnswer{{csv}});
+    port::SafeFileWriter::injectFailureAfterBytes(0);
+    w.ExportCMD.Value(true);
+    port::SafeFileWriter::injectFailureAfterBytes(-1);
+    ASSERT_EQ(boxes->asked().size(), 3u);
+    EXPECT_EQ(boxes->asked()[1].prompt, "laps.csv already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(boxes->asked()[2].prompt,
+        "Could not open file for export.  Check that it is not open (e.g. in Excel)\r\nError writing to \"" + csv +
+            "\": No space left on device");
+    EXPECT_EQ(testing_support::readFile(csv), earlier);
 }
 
 // Seconds of a duration as the lap window and the CSV write it ("5:57", "0:05:57"); none for an

@@ -23,6 +23,7 @@
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/support/user_input.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
 
@@ -33,6 +34,7 @@
 #include "app/gps/gps_shared.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/windows/frmDebug.h"
 
 namespace apptest::gps {
 namespace {
@@ -133,6 +135,34 @@ TEST_F(GpsOnTheEngine, AGarminsWaypointsAndTracksGoIntoNewFilesThatGpsBabelReads
     EXPECT_NE(points[2].find("40.002000,-105.300000"), std::string::npos) << points[2];
     EXPECT_NE(points[4].find("40.100000,-105.298000"), std::string::npos) << points[4];
     forms::Unload(*mapwright::frmDLtrack);
+}
+
+// The merge window opened from the maintenance panel's "Load DL Tracks" with no download behind
+// it lists no track: "Save all tracks" says there is nothing to save, asks no name, and writes and
+// loads no file.
+TEST_F(GpsOnTheEngine, SaveAllTracksWithNoTrackListedSavesNothingAndSaysSo)
+{
+    startEngine();
+    // The panel opens on a loaded file.
+    const std::string loop = dir.file("loop.gpx");
+    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", loop);
+    ASSERT_EQ(
+        mapwright::CallControl("addTrack", {mapwright::TextArg(loop), mapwright::I2Arg(-1), mapwright::I2Arg(0)}), 0);
+    mapwright::ShowDebugDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mapwright::frmDebug->window()));
+    testinput::click(mapwright::frmDebug->cmdDLTracks.widget());
+    ASSERT_TRUE(forms_test::pumpUntil([] { return mapwright::frmDLtrack->Visible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mapwright::frmDLtrack->window()));
+    ASSERT_EQ(mapwright::frmDLtrack->dlTracks.ListItems.Count(), 0);
+    const std::string file = dir.file("all tracks.gpx");
+    dialogs->files.push_back(forms::FileAnswer{{file}, 1});
+    testinput::click(mapwright::frmDLtrack->cmdDone.widget());
+    EXPECT_EQ(prompts(), std::vector<std::string>{"There are no downloaded tracks to save."});
+    EXPECT_TRUE(dialogs->fileRequests.empty()) << "no name was asked";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(mapwright::LayerCount, 1) << "nothing more was loaded";
+    forms::Unload(*mapwright::frmDLtrack);
+    forms::Unload(*mapwright::frmDebug);
 }
 
 // "Load All Files" pressed on a receiver's folder: a folder that holds no track file, or only
