@@ -260,8 +260,8 @@ TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(lines[static_cast<size_t>(i)].substr(0, 2), std::to_string(i) + ",");
 
-    // The export refused by the file system: the message, and the rows stay.
-    dialogs->files.push_back(forms::FileAnswer{{dir.file("no/such/folder/laps.csv")}});
+    // The export refused by the file system (its folder is a file): the message, and the rows stay.
+    dialogs->files.push_back(forms::FileAnswer{{csv + "/laps.csv"}});
     w.ExportCMD.Value(true);
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Could not open file for export.  Check that it is not open (e.g. in Excel)");
