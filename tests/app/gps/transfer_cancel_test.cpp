@@ -208,7 +208,6 @@ TEST_F(TransferCancel, ACancelledTrackDownloadLeavesNoPointOfItOnTheMap)
 {
     constexpr int kPointsBeforeCancel = 8;
     constexpr int kFewestDrawnPixels = 100;
-    constexpr int kRedrawnWithinMs = 5000;
     constexpr float kStreetZoom = 5;
     mapwright::CallControl("SetZoom", {mapwright::R4Arg(kStreetZoom)});
     const QImage& map = mapwright::MainWindow()->GPS.Frame();
@@ -241,10 +240,11 @@ TEST_F(TransferCancel, ACancelledTrackDownloadLeavesNoPointOfItOnTheMap)
     map.save(QString::fromStdString((keep ? keep : dir.path()) + "/download_under_way.png"));
     ASSERT_TRUE(drawn) << "the points that arrived are drawn: " << pixelsOfTheDownload(map) << " pixels";
 
+    // Read as the click returns: whatever else comes to draw the map later (a note's timer, the
+    // user's next move) does not count.
     QTest::mouseClick(dialog.CancelButton.widget(), Qt::LeftButton);
-    const bool gone = forms_test::pumpUntil([&] { return pixelsOfTheDownload(map) == 0; }, kRedrawnWithinMs);
     map.save(QString::fromStdString((keep ? keep : dir.path()) + "/download_cancelled.png"));
-    EXPECT_TRUE(gone) << pixelsOfTheDownload(map) << " pixels of the download left on the map";
+    EXPECT_EQ(pixelsOfTheDownload(map), 0) << "pixels of the download left on the map";
     released_ = true;
     unit.finish();
     EXPECT_EQ(prompts(), std::vector<std::string>{});
