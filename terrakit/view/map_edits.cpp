@@ -193,9 +193,10 @@ void markSavedElevations(PointList& list)
 }
 
 // A live track that could not be written stays listed as unsaved, so that the user is asked about
-// it before the program ends, as a drawing or a merged file is. A save before any fix was
-// recorded has nothing to keep: the file it added is taken away again, before the host hears of
-// it, so that no file is listed (and offered for an upload) that is nowhere on disk.
+// it before the program ends, as a drawing or a merged file is. A save with no fix (none yet, or
+// none since the track was cleared) has nothing to keep: the file it added is taken away again,
+// before the host hears of it, so that no file is listed (and offered for an upload) that is
+// nowhere on disk.
 void keepUnwrittenLiveTrack(const std::string& filename, bool added)
 {
     EngineGuard lock(sceneLock);

@@ -74,6 +74,27 @@ protected:
         EXPECT_EQ(dialog.PortCombo.Text(), std::to_string(row + 1));
         QTest::mouseClick(dialog.WayPointOpt.widget(), Qt::LeftButton);
     }
+    // A started unit on the built-in port, chosen as port 1 in the transfer window's list.
+    void chooseBuiltInPortOf(FakeGarminReceiver& unit)
+    {
+        unit.start();
+        std::filesystem::create_symlink(unit.path(), builtIn);
+        pickPortRow(0);
+        ASSERT_EQ(mapwright::GPSPortDevice, builtIn);
+    }
+    // A USB serial adapter plugged in, listed before the built-in ports, with a unit behind it
+    // that sends one waypoint, SADDLE; the adapter's device.
+    std::string plugInAdapterWithSaddle(FakeGarminReceiver& adapter)
+    {
+        adapter.answerProductQuery("Test Unit", {"A100", "D108"});
+        adapter.expect(kCommand).send(kRecords, {1, 0});
+        adapter.send(kWaypointRecord, newerWaypointRecord("SADDLE", 40.0125, -105.25));
+        adapter.send(kTransferDone, {7, 0});
+        adapter.start();
+        const std::string plugged = byId + "/usb-Adapter-if00-port0";
+        std::filesystem::create_symlink(adapter.path(), plugged);
+        return plugged;
+    }
 
     std::string byId, builtIn;
 };
@@ -170,20 +191,11 @@ TEST_F(ChosenPort, WhenTheChosenDeviceIsGoneTheNumbersDeviceNowIsUsedAndKept)
 {
     {
         FakeGarminReceiver unplugged;
-        unplugged.start();
-        std::filesystem::create_symlink(unplugged.path(), builtIn);
-        pickPortRow(0);
-        ASSERT_EQ(mapwright::GPSPortDevice, builtIn);
+        ASSERT_NO_FATAL_FAILURE(chooseBuiltInPortOf(unplugged));
         std::filesystem::remove(builtIn);
     }
     FakeGarminReceiver adapter;
-    adapter.answerProductQuery("Test Unit", {"A100", "D108"});
-    adapter.expect(kCommand).send(kRecords, {1, 0});
-    adapter.send(kWaypointRecord, newerWaypointRecord("SADDLE", 40.0125, -105.25));
-    adapter.send(kTransferDone, {7, 0});
-    adapter.start();
-    const std::string plugged = byId + "/usb-Adapter-if00-port0";
-    std::filesystem::create_symlink(adapter.path(), plugged);
+    const std::string plugged = plugInAdapterWithSaddle(adapter);
     const std::string saved = dir.file("saddle.gpx");
     dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
     QTest::mouseClick(GPSDialog->OKButton.widget(), Qt::LeftButton);
@@ -220,20 +232,11 @@ void okInOptions(std::optional<int> row)
 TEST_F(ChosenPort, APortPickedInOptionsTakesTheDeviceItsNumberStandsForNow)
 {
     FakeGarminReceiver unit;
-    unit.start();
-    std::filesystem::create_symlink(unit.path(), builtIn);
-    pickPortRow(0);
-    ASSERT_EQ(mapwright::GPSPortDevice, builtIn);
+    ASSERT_NO_FATAL_FAILURE(chooseBuiltInPortOf(unit));
     forms::Unload(*GPSDialog);
 
     FakeGarminReceiver adapter;
-    adapter.answerProductQuery("Test Unit", {"A100", "D108"});
-    adapter.expect(kCommand).send(kRecords, {1, 0});
-    adapter.send(kWaypointRecord, newerWaypointRecord("SADDLE", 40.0125, -105.25));
-    adapter.send(kTransferDone, {7, 0});
-    adapter.start();
-    const std::string plugged = byId + "/usb-Adapter-if00-port0";
-    std::filesystem::create_symlink(adapter.path(), plugged);
+    const std::string plugged = plugInAdapterWithSaddle(adapter);
     okInOptions(std::nullopt);
     EXPECT_EQ(mapwright::GPSPortDevice, builtIn) << "a port left as loaded keeps its device";
     okInOptions(0);

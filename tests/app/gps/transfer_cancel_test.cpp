@@ -83,6 +83,12 @@ protected:
             for (const char* name : {"WP00", "WP01", "WP02", "WP03"})
                 unit.send(kWaypointRecord, newerWaypointRecord(name, 40.2, -105.2));
         }
+        holdThenStart(unit);
+    }
+    // The unit, its records queued, then waits until the test lets it go on (it then only
+    // acknowledges what it is sent); started on port 1.
+    void holdThenStart(FakeGarminReceiver& unit)
+    {
         unit.then([this] {
             waiting_ = true;
             // Bounded: a test that fails early still ends.
@@ -219,14 +225,7 @@ TEST_F(TransferCancel, ACancelledTrackDownloadLeavesNoPointOfItOnTheMap)
     unit.send(kTrackHeader, trackHeader("MORNING"));
     for (int i = 0; i < kPointsBeforeCancel; ++i)
         unit.send(kTrackPoint, trackPoint(40.1 + i * 0.002, -105.3 + i * 0.002, kMorning + i * 60, 1650, i == 0));
-    unit.then([this] {
-        waiting_ = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatientMs);
-        while (!released_ && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-    unit.start();
-    serial::setSerialPortPaths({unit.path()});
+    holdThenStart(unit);
 
     mapwright::GPSxfer_Click();
     mapwright::GPSDialogForm& dialog = *GPSDialog;
