@@ -262,15 +262,15 @@ TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(lines[static_cast<size_t>(i)].substr(0, 2), std::to_string(i) + ",");
 
-    // The export refused by the file system: the message with the system's reason, and the rows
-    // stay; on a full disk the earlier export stays whole.
-    const std::string missing = dir.file("no/such/folder/laps.csv");
-    dialogs->files.push_back(forms::FileAnswer{{missing}});
+    // The export refused by the file system (its folder is a file): the message with the system's
+    // reason, and the rows stay; on a full disk the earlier export stays whole.
+    const std::string underAFile = csv + "/laps.csv";
+    dialogs->files.push_back(forms::FileAnswer{{underAFile}});
     w.ExportCMD.Value(true);
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt,
-        "Could not open file for export.  Check that it is not open (e.g. in Excel)\r\nError writing to \"" + missing +
-            "\": No such file or directory");
+        "Could not open file for export.  Check that it is not open (e.g. in Excel)\r\nError writing to \"" + underAFile +
+            "\": Not a directory");
     const std::string earlier = testing_support::readFile(csv);
     w.distbox.Text("0.5");
     dialogs->files.push_back(forms::FileAnswer{{csv}});

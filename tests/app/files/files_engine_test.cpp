@@ -653,8 +653,8 @@ TEST_F(LoadedFilesOnTheEngine, ReloadAsksBeforeItThrowsAwayUnsavedChanges)
 
 } // namespace
 
-// A merge the engine cannot write (its folder does not exist) is not lost without a word: the
-// merged file stays listed as unsaved, the user is told why, and Exit asks about it.
+// A merge the engine cannot write (its folder is a file) is not lost without a word: the merged
+// file stays listed as unsaved, the user is told why, and Exit asks about it.
 TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
 {
     frmMainForm* form = startWithTrack();
@@ -662,10 +662,11 @@ TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
     ASSERT_EQ(form->activeTracks.ListItems.Count(), 2);
     for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
         form->activeTracks.ListItems(i).Selected(true);
-    const std::string merged = dir.file("nowhere") + "/merged.gpx";
+    testing_support::writeFile(dir.file("notes.txt"), "not a folder");
+    const std::string merged = dir.file("notes.txt") + "/merged.gpx";
     dialogs->files.push_back(forms::FileAnswer{{merged}, 1});
     form->menus()[MenuId::mnuMergeFiles].Click();
-    EXPECT_EQ(prompts(), std::vector<std::string>{"Error writing to \"" + merged + "\": No such file or directory"});
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Error writing to \"" + merged + "\": Not a directory"});
     EXPECT_FALSE(std::filesystem::exists(merged));
     const int index = FindLayerIndex(merged);
     ASSERT_GE(index, 0) << "the merge is kept in the list";

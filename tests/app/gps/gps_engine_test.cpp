@@ -514,5 +514,72 @@ TEST_F(LiveOnTheEngine, TheLiveSpeedIsTheUnitsAndTheSavedTrackClimbsAsTheFileOpe
     mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
 }
 
+// The live track's file in a folder that was there when it was chosen and is gone when the track
+// is saved (a card taken out): the save says so. With the track cleared nothing is listed for the
+// file, so the transfer window has no file to upload; with fixes recorded they stay listed,
+// marked unsaved, and Exit asks about them.
+TEST_F(LiveOnTheEngine, ALiveTrackWhoseFolderIsGoneListsNothingThatIsNotThereAndKeepsItsFixes)
+{
+    mapwright::frmMainForm* main = startEngine();
+    const std::string card = dir.file("card");
+    std::filesystem::create_directories(card);
+    const std::string saved = card + "/live.gpx";
+    mapwright::GPSType = mapwright::kMagellan;
+    mapwright::GPSPort = 1;
+    mapwright::GPSBaud = mapwright::kBaud4800;
+    mapwright::mnuTrack_Click();
+    mapwright::frmLiveForm& w = *mapwright::frmLive;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
+    QTest::mouseClick(w.chooseButton.widget(), Qt::LeftButton);
+    ASSERT_EQ(w.filename.Text(), saved);
+    std::filesystem::remove(card);
+    const std::string failed = "Error on saving live tracking, file = " + saved;
+
+    boxes->answer(forms::vbYes);
+    QTest::mouseClick(w.cmdClear.widget(), Qt::LeftButton);
+    QTest::mouseClick(w.savecmd.widget(), Qt::LeftButton);
+    EXPECT_EQ(prompts(), (std::vector<std::string>{"Are you sure you want to clear the tracklog?", failed}));
+    EXPECT_EQ(mapwright::FindLayerIndex(saved), -1) << "nothing listed for a file that is not there";
+    EXPECT_EQ(main->activeTracks.ListItems.Count(), 0);
+    boxes->clear();
+    mapwright::GPSxfer_Click();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(GPSDialog->window()));
+    QTest::mouseClick(GPSDialog->UTrackOpt.widget(), Qt::LeftButton);
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Please load a file before trying to upload GPS data."})
+        << "no file offered for an upload";
+    forms::Unload(*GPSDialog);
+
+    FakeMagellanUnit streamer;
+    serial::setSerialPortPaths({streamer.path()});
+    for (int fix = 1; fix <= 3; ++fix)
+        streamer.write(terrakit::nmeaFramed("$GPGGA,09351" + std::to_string(fix) + ".00,4001.000,N,10518." +
+            std::to_string(fix) + "00,W,1,08,0.9,1650.0,M,0.0,M,,"));
+    streamer.start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    QTest::mouseClick(w.StartStop.widget(), Qt::LeftButton);
+    ASSERT_TRUE(w.tracking());
+    EXPECT_TRUE(forms_test::pumpUntil([&] { return w.easting.Text() == "105.30500° W"; }, kPatientMs))
+        << w.easting.Text();
+    QTest::mouseClick(w.StartStop.widget(), Qt::LeftButton);
+    streamer.finish();
+    boxes->clear();
+    QTest::mouseClick(w.savecmd.widget(), Qt::LeftButton);
+    EXPECT_EQ(prompts(), std::vector<std::string>{failed});
+    EXPECT_FALSE(std::filesystem::exists(card));
+    const int index = mapwright::FindLayerIndex(saved);
+    ASSERT_GE(index, 0) << "the fixes are kept in the list";
+    EXPECT_TRUE(mapwright::Layers[static_cast<size_t>(index)].Modified);
+    EXPECT_EQ(cell(main, saved, mapwright::colPoints), "3");
+
+    forms::Unload(w);
+    boxes->clear();
+    boxes->answer(forms::vbCancel);
+    main->menus()[mapwright::MenuId::mnuExit].Click();
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Save changes to " + saved + "?"});
+    EXPECT_TRUE(main->IsLoaded());
+    mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
+}
+
 } // namespace
 } // namespace apptest::gps
