@@ -690,6 +690,8 @@ void computeShadeRange()
         const LayerStatistics& s = layer.stats;
         // Grades come from elevations: a file without them has none, not a level 0 %.
         r.gradesKnown = r.gradesKnown || anyElevation;
+        r.elevationsKnown = r.elevationsKnown || layerGivesElevations(layer);
+        r.speedsKnown = r.speedsKnown || layerGivesTimes(layer);
         widenRange(r.rangeMinGrade, r.rangeMaxGrade, s.minGrade, s.maxGrade);
         widenRange(r.rangeMinHeartRate, r.rangeMaxHeartRate, s.minHr, s.maxHr);
         widenRange(r.rangeMinCadence, r.rangeMaxCadence, s.minCad, s.maxCad);
@@ -728,11 +730,15 @@ void updateShadeScale()
     auto fire = [](double minimum, double maximum) { raise(EventId::updateScale, minimum, maximum, int32_t{0}); };
     switch (displaySettings.shadeType.load()) {
     case ShadeElevation:
-        if (r.rangeMinElevation != kInfinity && r.rangeMaxElevation != -2000)
+        if (!r.elevationsKnown)
+            fire(kNoRange, kNoRange);
+        else if (r.rangeMinElevation != kInfinity && r.rangeMaxElevation != -2000)
             fire(r.rangeMinElevation, r.rangeMaxElevation);
         break;
     case ShadeSpeed:
-        if (r.rangeMaxSpeed > -999999)
+        if (!r.speedsKnown)
+            fire(kNoRange, kNoRange);
+        else if (r.rangeMaxSpeed > -999999)
             fire(r.rangeMinSpeed * 3600, r.rangeMaxSpeed * 3600);
         break;
     case ShadeGrade:
