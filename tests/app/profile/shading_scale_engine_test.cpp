@@ -1,8 +1,10 @@
 // The shading scale window on the real engine: shading by elevation, speed or grade a file that
 // gives the quantity shows its range; a file without elevations has neither elevations nor grades
 // and one without times no speeds, and the scale then shows no range rather than one the file does
-// not hold.
+// not hold. Its scale bar after a file across the 180th meridian is opened.
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
@@ -80,6 +82,40 @@ TEST_F(ShadingScale, EachQuantityShowsItsRangeOnlyWhereTheFileGivesIt)
         std::filesystem::remove(iniPath);
         apptest::registerEngineControl(iniPath);
     }
+}
+
+// The distance a scale label names, in metres: "1.72 mi", "905 ft", "2,700.00 mi".
+double labelMetres(std::string label)
+{
+    label.erase(std::remove(label.begin(), label.end(), ','), label.end());
+    size_t used = 0;
+    const double number = std::stod(label, &used);
+    const std::string unit = label.substr(used);
+    if (unit.find("mi") != std::string::npos)
+        return number * 1609.344;
+    if (unit.find("ft") != std::string::npos)
+        return number * 0.3048;
+    if (unit.find("km") != std::string::npos)
+        return number * 1000;
+    return number;
+}
+
+// A ride of 13.6 miles across the 180th meridian, opened as a user opens a file: the view is
+// fitted to the ride's own 0.2 degrees of longitude, not to the whole world its plain extent
+// spans, so the scale bar covers a part of the ride rather than thousands of miles.
+TEST_F(ShadingScale, ARideAcrossTheDateLineOpensAtItsOwnScale)
+{
+    mapwright::startOptions().arguments = {std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/date-line-ride.gpx"};
+    frmMainForm* main = forms::NewForm<frmMainForm>();
+    ASSERT_TRUE(main->IsLoaded());
+    main->Show();
+    main->menus()[MenuId::mnuScale].Click();
+    ASSERT_TRUE(forms::IsFormLoaded(mapwright::frmScale));
+    forms_test::pumpFor(20);
+    const std::string shown = mapwright::frmScale->scalelabel.Caption();
+    const double metres = labelMetres(shown);
+    EXPECT_LT(metres, 13.6 * 1609.344) << shown << ": the bar is a part of the window the ride fills";
+    EXPECT_GT(metres, 100) << shown;
 }
 
 } // namespace shading_scale_engine_test
