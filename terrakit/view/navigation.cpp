@@ -52,6 +52,10 @@ void zoomOneNotch(bool zoomIn)
             view.viewMoving = 1;
             if (zoomIn) {
                 view.UTMzoom /= factor;
+                if (view.UTMzoom <= kMinZoom) {
+                    view.UTMzoom = kMinZoom;
+                    atCap = true;
+                }
             } else {
                 view.UTMzoom *= factor;
                 if (view.UTMzoom >= kMaxZoom) {
@@ -144,7 +148,7 @@ double sanitisedZoom(double zoom)
 {
     if (!(zoom > 0) || std::isinf(zoom))
         zoom = 1;
-    return std::min(zoom, kMaxZoom);
+    return zoomTheViewShows(zoom);
 }
 
 double finiteOrOne(double value) { return std::isinf(value) || std::isnan(value) ? 1 : value; }
@@ -261,7 +265,7 @@ int setViewZoom(double zoom)
         selectTileLevel(false);
         const double native = currentTileSetRow().metresPerPixel;
         if (view.TileSet != kNoMapTileSet && native > 0 && view.zoomLimit > zoom / native) {
-            view.UTMzoom = view.zoomLimit * native;
+            view.UTMzoom = zoomTheViewShows(view.zoomLimit * native);
             updateZoomRatio();
         }
     }
@@ -407,9 +411,13 @@ int16_t moveMapTo(double easting, double northing, int zone, bool select, const 
         UTMToLatLong(kWgs84Ellipsoid, northing, easting, zone, lat, lon);
         clampLatLon(lat, lon);
         UtmPosition centre = toUtm(lat, lon);
-        view.UTMposX = centre.easting;
-        view.UTMposY = centre.northing;
-        view.UTMzone = centre.zone;
+        // A position that no latitude and longitude stand for (an easting beyond any zone, no
+        // number at all) leaves the view where it is.
+        if (std::isfinite(centre.easting) && std::isfinite(centre.northing)) {
+            view.UTMposX = centre.easting;
+            view.UTMposY = centre.northing;
+            view.UTMzone = centre.zone;
+        }
     } else if (int index = findLayerByPath(layerPath.c_str()); index >= 0) {
         const Layer& layer = layers[static_cast<size_t>(index)];
         if (!layer.enabled || layerIsEmpty(layer) || boundsNeverSet(layer))

@@ -87,6 +87,22 @@ TEST_F(NavigationTest, ZoomingOutStopsAtTheCap)
     EXPECT_DOUBLE_EQ(view.UTMzoom, kMaxZoom);
 }
 
+// However large the step a notch takes, the zoom stops at the finest the view can show, as it
+// stops at the widest.
+TEST_F(NavigationTest, ZoomingInStopsAtTheFinestZoom)
+{
+    view.numZoomSteps = 1;
+    for (double amount : {0.5, 1e300}) {
+        SCOPED_TRACE(amount);
+        view.zoomAmount = amount;
+        view.UTMzoom = kMinZoom * 1.2;
+        zoomBySteps(120);
+        EXPECT_DOUBLE_EQ(view.UTMzoom, kMinZoom);
+        zoomBySteps(240);
+        EXPECT_DOUBLE_EQ(view.UTMzoom, kMinZoom);
+    }
+}
+
 TEST_F(NavigationTest, CtrlMakesFineSteps)
 {
     view.ctrlDown = 1;
