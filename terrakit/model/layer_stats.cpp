@@ -19,6 +19,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/reader_kit.h"
 #include "terrakit/model/track_analysis.h"
+#include "terrakit/model/wrapped_extent.h"
 
 namespace terrakit {
 
@@ -317,28 +318,18 @@ struct StatsPass {
     }
 };
 
-// Extents that may run past +-180 degrees, so that a layer spanning the 180th meridian gets a
-// narrow box instead of the whole world.
+// The layer's wrapped bounds, fed one position at a time.
 struct WrappedBounds {
     Layer& layer;
-    bool fed = false;
+    WrappedExtent extent;
 
     void feed(double lat, double lon)
     {
-        if (!fed) {
-            layer.wrapNorth = layer.wrapSouth = lat;
-            layer.wrapEast = layer.wrapWest = lon;
-            fed = true;
-            return;
-        }
-        const double centre = (layer.wrapEast + layer.wrapWest) / 2;
-        const double other = lon > 0 ? lon - 360 : lon + 360;
-        if (std::fabs(other - centre) < std::fabs(lon - centre))
-            lon = other;
-        layer.wrapEast = std::max(layer.wrapEast, lon);
-        layer.wrapWest = std::min(layer.wrapWest, lon);
-        layer.wrapNorth = std::max(layer.wrapNorth, lat);
-        layer.wrapSouth = std::min(layer.wrapSouth, lat);
+        extent.feed(lat, lon);
+        layer.wrapNorth = extent.north;
+        layer.wrapSouth = extent.south;
+        layer.wrapEast = extent.east;
+        layer.wrapWest = extent.west;
     }
 };
 
@@ -690,6 +681,8 @@ void computeShadeRange()
         const LayerStatistics& s = layer.stats;
         // Grades come from elevations: a file without them has none, not a level 0 %.
         r.gradesKnown = r.gradesKnown || anyElevation;
+        r.elevationsKnown = r.elevationsKnown || layerGivesElevations(layer);
+        r.speedsKnown = r.speedsKnown || layerGivesTimes(layer);
         widenRange(r.rangeMinGrade, r.rangeMaxGrade, s.minGrade, s.maxGrade);
         widenRange(r.rangeMinHeartRate, r.rangeMaxHeartRate, s.minHr, s.maxHr);
         widenRange(r.rangeMinCadence, r.rangeMaxCadence, s.minCad, s.maxCad);
@@ -728,11 +721,15 @@ void updateShadeScale()
     auto fire = [](double minimum, double maximum) { raise(EventId::updateScale, minimum, maximum, int32_t{0}); };
     switch (displaySettings.shadeType.load()) {
     case ShadeElevation:
-        if (r.rangeMinElevation != kInfinity && r.rangeMaxElevation != -2000)
+        if (!r.elevationsKnown)
+            fire(kNoRange, kNoRange);
+        else if (r.rangeMinElevation != kInfinity && r.rangeMaxElevation != -2000)
             fire(r.rangeMinElevation, r.rangeMaxElevation);
         break;
     case ShadeSpeed:
-        if (r.rangeMaxSpeed > -999999)
+        if (!r.speedsKnown)
+            fire(kNoRange, kNoRange);
+        else if (r.rangeMaxSpeed > -999999)
             fire(r.rangeMinSpeed * 3600, r.rangeMaxSpeed * 3600);
         break;
     case ShadeGrade:

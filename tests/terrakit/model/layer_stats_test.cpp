@@ -281,12 +281,30 @@ TEST_F(LayerStats, ShadeRangeFixUpsAndTheScaleEvent)
     EXPECT_EQ(std::get<double>(sink.events[0].args[1]), 251);
     EXPECT_EQ(std::get<int32_t>(sink.events[0].args[2]), 0);
     EXPECT_EQ(std::get<double>(sink.events[1].args[0]), 0);
-    EXPECT_DOUBLE_EQ(std::get<double>(sink.events[2].args[1]), 3600) << "metres per hour";
+    EXPECT_TRUE(
+        std::isnan(std::get<double>(sink.events[2].args[0])) && std::isnan(std::get<double>(sink.events[2].args[1])))
+        << "a file without times gives no speeds, whatever the fix-ups made of its range";
+
+    // Times give speeds: the same walk timed, 10 m in 10 s.
+    layers[0].tracks[0] = trackOf({at(0, 0, 250, 1000), at(10, 0, 250, 1010)}, true, true);
+    computeLayerStats(layers[0]);
+    computeShadeRange();
+    sink.clear();
+    updateShadeScale();
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<double>(sink.events[0].args[1]), 3600) << "1 m/s in metres per hour";
 
     layers.clear();
     computeShadeRange();
     EXPECT_EQ(shadeRange.rangeMinElevation, 0);
     EXPECT_EQ(shadeRange.rangeMaxElevation, 0);
+    displaySettings.shadeType = ShadeElevation;
+    sink.clear();
+    updateShadeScale();
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_TRUE(
+        std::isnan(std::get<double>(sink.events[0].args[0])) && std::isnan(std::get<double>(sink.events[0].args[1])))
+        << "no file gives elevations: the scale gets no range, not the fix-ups' 0 to 0";
 }
 
 // The figures a file gives, as the file list and the log book show them.
