@@ -11,6 +11,7 @@
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
+#include "platform/port/pending_renames.h"
 #include "platform/port/safe_file.h"
 #include "platform/port/safe_file_set.h"
 #include "platform/port/save_folders.h"
@@ -502,7 +503,7 @@ TEST_F(ViewExport, ChildExportsUntilKilledBetweenRenames)
     const size_t line = order.find('\n');
     port::rememberSaveFoldersIn(order.substr(0, line));
     renamesBeforeTheKill = static_cast<size_t>(renames);
-    port::SafeFileSet::afterEachRename(dieAfterTheRenamesOrdered);
+    port::afterEachRecordedRename(dieAfterTheRenamesOrdered);
     exportAs(order.substr(line + 1), 600, 400, 1);
     ADD_FAILURE() << "the export ended before the kill";
 }
