@@ -503,6 +503,14 @@ void frmMainForm::GPS_mouseMoved(double x, double y, int16_t zone)
     picInfo.Refresh();
 }
 
+void frmMainForm::coordinateFormChanged()
+{
+    infoCoordText1.clear();
+    infoCoordText2.clear();
+    infoZoneText.clear();
+    picInfo.Refresh();
+}
+
 void frmMainForm::GPS_updateZoom(double zoom)
 {
     // The scale last reported is the one the settings keep for the next start.
