@@ -271,8 +271,8 @@ TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
     w.ExportCMD.Value(true);
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt,
-        "Could not open file for export.  Check that it is not open (e.g. in Excel)\r\nError writing to \"" + underAFile +
-            "\": Not a directory");
+        "Could not open file for export.  Check that it is not open (e.g. in Excel)\r\nError writing to \"" +
+            underAFile + "\": Not a directory");
     const std::string earlier = testing_support::readFile(csv);
     w.distbox.Text("0.5");
     dialogs->files.push_back(forms::FileAnswer{{csv}});

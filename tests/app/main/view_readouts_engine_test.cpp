@@ -40,6 +40,18 @@ protected:
         return form;
     }
 
+    // The pointer brought to rest a quarter of the way in from the map's corner, where it stays,
+    // and the coordinate under it read: the wheel and the zoom keys zoom about the middle, so the
+    // ground under the pointer changes. Where it rests.
+    static QPoint pointerOffTheMiddle(frmMainForm* form)
+    {
+        QWidget* map = form->GPS.widget();
+        const QPoint pointer(map->width() / 4, map->height() / 4);
+        QTest::mouseMove(map, pointer);
+        EXPECT_TRUE(forms_test::pumpUntil([&] { return !form->infoCoordText1.empty(); }));
+        return pointer;
+    }
+
     // One notch of the wheel turned over the map at the pixel, as the window system delivers it.
     static void turnWheel(QWidget* map, QPoint at, int delta)
     {
@@ -82,11 +94,7 @@ TEST_F(ViewReadouts, TheCoordinateUnderAStillPointerFollowsAWheelZoom)
 {
     frmMainForm* form = startWithLoop();
     QWidget* map = form->GPS.widget();
-    // A quarter of the way in from the corner: the wheel zooms about the middle, so the ground
-    // under the pointer changes.
-    const QPoint pointer(map->width() / 4, map->height() / 4);
-    QTest::mouseMove(map, pointer);
-    ASSERT_TRUE(forms_test::pumpUntil([&] { return !form->infoCoordText1.empty(); }));
+    const QPoint pointer = pointerOffTheMiddle(form);
     const std::string first = form->infoCoordText1, second = form->infoCoordText2;
     const std::string scale = form->infoScaleText;
 
@@ -188,9 +196,7 @@ TEST_F(ViewReadouts, TheCoordinateUnderAStillPointerFollowsAZoomKeyAndAnArrowKey
 {
     frmMainForm* form = startWithLoop();
     QWidget* map = form->GPS.widget();
-    const QPoint pointer(map->width() / 4, map->height() / 4);
-    QTest::mouseMove(map, pointer);
-    ASSERT_TRUE(forms_test::pumpUntil([&] { return !form->infoCoordText1.empty(); }));
+    pointerOffTheMiddle(form);
     struct Key {
         const char* what;
         Qt::Key key;
@@ -201,9 +207,10 @@ TEST_F(ViewReadouts, TheCoordinateUnderAStillPointerFollowsAZoomKeyAndAnArrowKey
         SCOPED_TRACE(key.what);
         const std::string first = form->infoCoordText1, second = form->infoCoordText2;
         QTest::keyClick(map, key.key, key.modifiers);
-        forms_test::pumpFor(20);
-        EXPECT_NE(form->infoCoordText1 + " " + form->infoCoordText2, first + " " + second)
-            << "the coordinate under the pointer";
+        EXPECT_TRUE(forms_test::pumpUntil([&] {
+            return form->infoCoordText1 + " " + form->infoCoordText2 != first + " " + second;
+        })) << "the coordinate under the pointer never changed from "
+            << first << " " << second;
     }
 }
 
