@@ -407,14 +407,21 @@ std::string stagedNameFor(const std::string& target)
     return name;
 }
 
+std::string stagedMemberNameFor(const std::string& target)
+{
+    return std::string(kStagedName) + copiedNameOf(fileNameOf(target));
+}
+
 bool isStagedCopyOf(const std::string& copy, const std::string& target, const std::string& folder)
 {
     const std::string_view staging = folderOf(copy);
+    const std::string_view name = fileNameOf(copy);
+    const bool namedForTarget = (!extensionOf(fileNameOf(target)).empty() && name == stagedNameFor(target)) ||
+        name == stagedMemberNameFor(target);
     struct stat stagingParent {
     }, named{};
     // The same folder however the two paths name it (one relative, one absolute).
-    return !extensionOf(fileNameOf(target)).empty() && isStagingFolder(staging) &&
-        fileNameOf(copy) == stagedNameFor(target) &&
+    return namedForTarget && isStagingFolder(staging) &&
         ::stat(folderOfCopies(std::string(staging)).c_str(), &stagingParent) == 0 &&
         ::stat(folder.c_str(), &named) == 0 && sameFile(stagingParent, named);
 }
