@@ -30,6 +30,9 @@ constexpr double kMilesPerKm = 0.621371192;
 constexpr double kFeetPerMetreLap = 3.28;
 // The durations of a lap on a track without times, as the event carries them.
 constexpr int64_t kNoLapTime = -1;
+// A file of few points far apart, a planned route, may be cut into this many laps between them
+// (mostLapsApart).
+constexpr double kLapsAnyFileMayGive = 1000;
 
 std::string lapDuration(int64_t seconds) { return printDuration(seconds, seconds >= 0); }
 
@@ -171,6 +174,28 @@ std::vector<TrackPoint> densified(const PointList& list, double interval)
     if (!pts.empty())
         out.push_back(pts.back());
     return out;
+}
+
+// The most laps a file's points tell apart: one for each point. Beyond it the boundaries fall
+// between the same two recorded positions again and again, and the densified copy and the rows
+// grow with nothing in the data to bound them (an interval of a millionth of a metre asks for
+// billions of points).
+double mostLapsApart(const std::vector<PointList>& tracks)
+{
+    size_t points = 0;
+    for (const PointList& list : tracks)
+        points += list.points.size();
+    return std::max(static_cast<double>(points), kLapsAnyFileMayGive);
+}
+
+// Whether cutting the tracks every `interval` metres gives no more laps than they tell apart.
+bool intervalTellsLapsApart(std::vector<PointList>& tracks, double interval)
+{
+    double laps = 0;
+    for (PointList& list : tracks)
+        if (list.points.size() >= 2)
+            laps += computeTrackLength(list) / interval;
+    return laps <= mostLapsApart(tracks);
 }
 
 struct Boundaries {
@@ -372,6 +397,9 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
     int64_t previousEnd = s.time;
     double total = 0;
     size_t i = 0;
+    // Where the last lap ended: the next starts no earlier, or a track that comes back near the
+    // start and turns away again would give the same short lap for ever.
+    size_t lastEnd = 0;
     int lap = 1;
     const bool anyElevation = anyPointMeasured(list);
     const bool timed = listGivesTimes(list);
@@ -380,7 +408,7 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
             ++i;
         if (i >= n)
             return;
-        while (i > 1 && pointDistance(pts[i - 1], s) < pointDistance(pts[i], s))
+        while (i > 1 && i > lastEnd && pointDistance(pts[i - 1], s) < pointDistance(pts[i], s))
             --i;
         int64_t lapStart = pts[i].time;
         int64_t transition = lapStart - previousEnd;
@@ -417,9 +445,10 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
         fireLapOf(list, total, lapEnd - lapStart, climb, loss, transition, stopped, trackNumber, sums);
         previousEnd = lapEnd;
         ++lap;
-        if (j + 1 >= n || lapDist <= ctx.r.mindist)
+        // A lap that ended where the last one did (a lap of no distance) would be the next one too.
+        if (j + 1 >= n || lapDist <= ctx.r.mindist || j == lastEnd)
             return;
-        i = j;
+        i = lastEnd = j;
     }
 }
 
@@ -436,8 +465,10 @@ int analyzeLaps(const std::string& path, const LapRequest& r)
         for (const Track& t : layers[static_cast<size_t>(findLayerByPath(path.c_str()))].tracks)
             tracks.push_back(t.list);
     }
+    const bool fixed = r.command == kLapFixed || r.command == kLapFixedMarked;
+    if (fixed && r.interval > 0 && !intervalTellsLapsApart(tracks, r.interval))
+        return kLapIntervalTooShort;
     fireLap(-1, -1, -1, -1, -1, -1, -1, {-1, -1, -1, -1, -1, -1});
-    bool fixed = r.command == kLapFixed || r.command == kLapFixedMarked;
     // No distance between boundaries would give a boundary on every step for ever.
     if (r.command < kLapFixed || r.command > kLapPeaks || r.command == kLapMarkOnly || (fixed && !(r.interval > 0)))
         return 0;

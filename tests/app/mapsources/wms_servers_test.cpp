@@ -1,21 +1,14 @@
 // The custom WMS server window against the recording control: servers added, edited and removed
 // reach the control at once and survive a round trip through the settings file; a new server
-<<<<<<< HEAD
-// never takes a remaining server's number; removal asks about the server it removes.
-#include <QClipboard>
-=======
 // never takes a remaining server's number and is offered for no batch step; removal asks about the
 // server it removes; the batch download window open meanwhile keeps each tick with its server.
->>>>>>> h113a
+#include <QClipboard>
 #include <QImage>
 #include <QSettings>
 #include <QTest>
 #include <algorithm>
-<<<<<<< HEAD
-#include <fstream>
-=======
 #include <cstring>
->>>>>>> h113a
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 
