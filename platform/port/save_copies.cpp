@@ -39,11 +39,11 @@ constexpr int kMostLinksFollowed = 40;
 // The kinds of file whose saves are written through a hidden copy: the saved formats, the exports
 // made beside them, the pictures of the view with their world files (the picture's or the KMZ's
 // extension with its middle letter dropped and a "w" added) and projection files, the view
-// parameters and the photo page; the settings file, and the program's data files (the elevation
-// and tile indexes with the tile index's backup).
+// parameters and the photo page; the settings file and the proxy password's beside it, and the
+// program's data files (the elevation and tile indexes with the tile index's backup).
 constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log",
     ".upt", ".spot", ".svg", ".shp", ".csv", ".js", ".kmz", ".png", ".jpg", ".bmp", ".pgw", ".jgw", ".bpw", ".kzw",
-    ".prj", ".mwv", ".html", ".ini", ".dat", ".back"};
+    ".prj", ".mwv", ".html", ".ini", ".proxy", ".dat", ".back"};
 
 // The staging folder of a save of several files, and the name its staged files begin with.
 constexpr std::string_view kFolderMark = ".shape-";
@@ -307,6 +307,7 @@ int createHeldFile(const std::string& pattern, std::string& path)
     return createHeld(
         path, pattern,
         [&](std::string& name) {
+            // Made readable and writable by the user alone.
             fd = ::mkostemp(name.data(), O_CLOEXEC);
             if (fd >= 0 && fileMadeSeam())
                 fileMadeSeam()(name);

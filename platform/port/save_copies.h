@@ -21,9 +21,10 @@ std::string savedFileOf(const std::string& target);
 // symbolic links"): such a path names no file, and a save must not put one in the link's place.
 bool linksGoRound(const std::string& path);
 
-// Creates the hidden copy for the target, held for this save: its descriptor (open for writing,
-// closed on exec), or -1 with errno set. holdFd is a second descriptor of the same open file that
-// keeps the hold while the first is closed; close it only once the copy is renamed or removed.
+// Creates the hidden copy for the target, held for this save and made readable and writable by
+// the user alone: its descriptor (open for writing, closed on exec), or -1 with errno set. holdFd
+// is a second descriptor of the same open file that keeps the hold while the first is closed;
+// close it only once the copy is renamed or removed.
 int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd);
 
 // Makes a hidden file from the pattern (its last six letters made unique) in a folder remembered
