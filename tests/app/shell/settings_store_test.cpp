@@ -166,16 +166,27 @@ TEST_F(SettingsStore, InitPrefersTheFileBesideTheProgram)
 constexpr const char* kKilledSettingsVariable = "MW_KILLED_SETTINGS_WRITE";
 constexpr long long kSettingsBytesBeforeTheKill = 1000;
 
+// In a child of a killed settings write: the bytes before the kill and the settings file the
+// order names, the list of the save folders it names remembered as at a start; false in the parent.
+bool settingsWriteOrderIn(const char* variable, long long& bytes, std::string& settings)
+{
+    std::string order;
+    if (!testing_support::killOrderIn(variable, bytes, order))
+        return false;
+    const size_t line = order.find('\n');
+    port::rememberSaveFoldersIn(order.substr(0, line));
+    settings = order.substr(line + 1);
+    return true;
+}
+
 TEST(KilledSettingsWrite, ChildWritesUntilKilled)
 {
     long long bytes = 0;
-    std::string order;
-    if (!testing_support::killOrderIn(kKilledSettingsVariable, bytes, order))
+    std::string settings;
+    if (!settingsWriteOrderIn(kKilledSettingsVariable, bytes, settings))
         GTEST_SKIP() << "runs only as the child of TheNextStartRemovesTheCopyAKilledWriteLeft";
-    const size_t line = order.find('\n');
-    port::rememberSaveFoldersIn(order.substr(0, line));
     CSetting store;
-    store.InitWithFile(order.substr(line + 1));
+    store.InitWithFile(settings);
     port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
     store.beginBatch();
     for (int i = 0; i < 200; ++i)
@@ -222,16 +233,14 @@ constexpr const char* kNewPassword = "the new s3cret";
 TEST(KilledSettingsWrite, ChildStoresThePasswordUntilKilled)
 {
     long long bytes = 0;
-    std::string order;
-    if (!testing_support::killOrderIn(kKilledPasswordVariable, bytes, order))
+    std::string settings;
+    if (!settingsWriteOrderIn(kKilledPasswordVariable, bytes, settings))
         GTEST_SKIP() << "runs only as the child of APasswordWriteKilledLeavesNothingOthersCanRead";
-    const size_t line = order.find('\n');
-    port::rememberSaveFoldersIn(order.substr(0, line));
     if (bytes == 0)
         port::whenHiddenFileMade([](const std::string&) { testing_support::killThisProcess(); });
     else
         port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
-    mapwright::storeProxyPassword(order.substr(line + 1), kNewPassword);
+    mapwright::storeProxyPassword(settings, kNewPassword);
     ADD_FAILURE() << "the write ended before the kill";
 }
 
