@@ -46,6 +46,7 @@ frmGotoForm::frmGotoForm() : Form("frmGoto")
     Label4.Caption("Coordinates are interpreted in datum set in Preferences.");
     OKButton.Caption("Goto");
     CancelButton.Caption("Cancel");
+    CancelButton.Cancel(true);
     cmdHelp.Caption("Help");
     placecmd.Caption("Place Waypoint");
     // Enter goes to the position typed, wherever the focus is, except on another button, which
