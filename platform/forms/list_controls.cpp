@@ -10,6 +10,7 @@
 
 #include "platform/forms/errors.h"
 #include "platform/forms/keys.h"
+#include "platform/forms/one_line.h"
 
 namespace forms {
 namespace {
@@ -88,6 +89,7 @@ ComboBox::ComboBox(ControlParent* parent, std::string name, int index, int style
         combo()->installEventFilter(enter);
         combo()->lineEdit()->installEventFilter(enter);
         watch(combo()->lineEdit());
+        detail::KeepToOneLine(combo()->lineEdit());
         QObject::connect(combo()->lineEdit(), &QLineEdit::textEdited, [this] { onUserTyped(); });
     }
     QObject::connect(combo(), &QComboBox::activated, [this] { onUserChose(); });
@@ -125,7 +127,7 @@ void ComboBox::AddItem(const std::string& item, int at)
     if (selected < 0) {
         combo()->setCurrentIndex(-1);
         if (editable())
-            combo()->setEditText(text);
+            detail::SetByCode(combo()->lineEdit(), [&] { combo()->setEditText(text); });
     }
     resync();
 }
@@ -140,7 +142,7 @@ void ComboBox::RemoveItem(int index)
     if (removingSelected) {
         combo()->setCurrentIndex(-1);
         if (editable())
-            combo()->setEditText(text);
+            detail::SetByCode(combo()->lineEdit(), [&] { combo()->setEditText(text); });
     }
     resync();
 }
@@ -196,7 +198,7 @@ void ComboBox::Text(const std::string& text)
         [&] {
             if (combo()->currentIndex() >= 0 && combo()->currentText() != t)
                 combo()->setCurrentIndex(-1);
-            combo()->setEditText(t);
+            detail::SetByCode(combo()->lineEdit(), [&] { combo()->setEditText(t); });
         },
         [this] { return Text(); }, [this] { fire("Change", Change); });
     clicked_.resync(combo()->currentIndex());
