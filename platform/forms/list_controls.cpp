@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QWheelEvent>
 
 #include "platform/forms/errors.h"
+#include "platform/forms/focused_wheel.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/one_line.h"
 
@@ -37,20 +37,6 @@ void requireInRange(const Control& list, int value, int last)
         Raise(vbErrInvalidProperty, list.Name());
 }
 
-// The wheel chooses in a list the user is working, never in one the pointer passes over: a
-// closed list without the focus hands it on, so that the window around it scrolls.
-class WheelOnlyWithFocus : public QComboBox {
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        if (!hasFocus() && !view()->isVisible()) {
-            event->ignore();
-            return;
-        }
-        QComboBox::wheelEvent(event);
-    }
-};
-
 // Return in an editable list's text is never Qt's (its combo box would choose the entry of the
 // text): the forms have raised it as the list's KeyDown and KeyPress, and it goes on to the window
 // around the list, where Enter is the default button's.
@@ -74,7 +60,7 @@ protected:
 // ---- ComboBox --------------------------------------------------------------------------------
 
 ComboBox::ComboBox(ControlParent* parent, std::string name, int index, int style)
-    : Control(parent, std::move(name), index, new WheelOnlyWithFocus), style_(style)
+    : Control(parent, std::move(name), index, new detail::WheelOnlyWithFocus), style_(style)
 {
     combo()->setEditable(editable());
     combo()->setInsertPolicy(QComboBox::NoInsert);
