@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <locale.h>
@@ -637,6 +638,48 @@ TEST_F(AnalysisEngine, PlaybackMarkersCarryTheLinesTheTogglesAskFor)
     EXPECT_LE(both.width(), kBesideTheMarkers) << "beside the same markers";
     EXPECT_LE(both.height(), kLinesHigh);
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+}
+
+// Stopped with "Stop" or with the window's close box, the playback takes its riders and their
+// figures off the map at once: the map shows what it showed before the playback began.
+TEST_F(AnalysisEngine, StopAndTheCloseBoxTakeTheRidersOffTheMap)
+{
+    frmMainForm* form = startEngine();
+    uint32_t now = 1000;
+    mapwright::frmMultiPlayForm* w = &openPlaybackOfLoopAndItsNextDayCopy(form, now);
+    QWidget* map = form->GPS.widget();
+    struct Ending {
+        const char* what;
+        std::function<void(mapwright::frmMultiPlayForm&)> end;
+    };
+    const Ending endings[] = {
+        {"Stop", [](mapwright::frmMultiPlayForm& window) { testinput::click(window.StopCmd.widget()); }},
+        {"the close box", [](mapwright::frmMultiPlayForm& window) { window.window()->close(); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        // The map stays where it is while the riders go.
+        for (forms::CheckBox* box : {&w->autoFollowCheck, &w->zoombox})
+            if (box->Value() == forms::vbChecked)
+                testinput::click(box->widget());
+        forms_test::pumpFor(20);
+        const QImage before = map->grab().toImage();
+        testinput::click(w->PlayCmd.widget());
+        for (int tick = 0; tick < 30 && w->playing(); ++tick) {
+            now += 1000;
+            w->Timer1.Tick();
+        }
+        ASSERT_TRUE(w->playing());
+        EXPECT_GT(differenceOf(map->grab().toImage(), before).pixels, 0) << "the riders are drawn";
+        ending.end(*w);
+        forms_test::pumpFor(20);
+        EXPECT_EQ(differenceOf(map->grab().toImage(), before).pixels, 0) << "the riders are gone";
+        if (forms::IsFormLoaded(mapwright::frmMultiPlay))
+            continue;
+        trigger(form, MenuId::cmdMultiPlay);
+        w = &*mapwright::frmMultiPlay;
+        w->tickCount = [&now] { return now; };
+    }
 }
 
 // Where only a sliver of the rides overlaps, the speeds can agree better than over the whole

@@ -245,7 +245,9 @@ TEST_F(OptionsDialog, OkSendsTheSettingsInOrderAndSavesThem)
     expected.insert(expected.end(), 26, "setDefaultColor");
     for (const char* member :
         {"setActiveTileSets", "setActiveTileSets", "setWaypointTextDisp", "setupFont", "setupFont",
-            "setWaypointFontProps", "setCoordType", "setGridProps", "setArrowProps", "setInternetSettings"})
+            "setWaypointFontProps", "setCoordType", "setGridProps", "setArrowProps", "setInternetSettings",
+            // The map drawn with what was applied.
+            "forcepaint"})
         expected.push_back(member);
     EXPECT_EQ(calledMembers(), expected);
     EXPECT_FALSE(forms::IsFormLoaded(frmOptions));

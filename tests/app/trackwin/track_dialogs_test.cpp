@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -672,6 +673,27 @@ TEST_F(TrackDialogs, TheAdvancedToolsRunOneActionAndListTheTracksAgain)
     apptest::resetRecordingControl();
     forms::Unload(tools);
     EXPECT_EQ(apptest::calledMembers(), (std::vector<std::string>{"cmdDebug", "requestClimbingStats", "doSpline"}));
+}
+
+// Each action chosen with the keys shows its captions whole: the value box's caption and the
+// check box's, which differ from action to action.
+TEST_F(TrackDialogs, EveryActionOfTheAdvancedToolsShowsItsCaptionsWhole)
+{
+    frmMainForm* form = startWithFile();
+    form->menus()[MenuId::mnuAdvancedTracks].action()->trigger();
+    frmAdvancedTrackForm& tools = *frmAdvancedTrack;
+    ASSERT_TRUE(tools.Visible());
+    for (int entry = 0; entry < tools.typecombo.ListCount(); ++entry) {
+        if (entry > 0)
+            QTest::keyClick(tools.typecombo.widget(), Qt::Key_Down);
+        ASSERT_EQ(tools.typecombo.ListIndex(), entry);
+        SCOPED_TRACE(tools.typecombo.Text());
+        const apptest::CaptionFaults found = apptest::cutTexts(tools.window());
+        EXPECT_TRUE(found.faults.empty()) << found.listed();
+        if (const char* folder = std::getenv("MW_SCREENSHOT_DIR"))
+            tools.window()->grab().save(QString(folder) + "/advanced-tools-" + QString::number(entry) + ".png");
+    }
+    forms::Unload(tools);
 }
 
 TEST_F(TrackDialogs, TheAdvancedToolsAskForAFileFirst)
