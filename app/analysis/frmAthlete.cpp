@@ -72,11 +72,12 @@ std::optional<double> ElapsedTextSeconds(const std::string& text)
         const std::string& part = parts[i];
         if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
-        // Minutes and seconds after a larger unit are two digits below 60, as in "1:05:09".
-        const double n = std::stod(part);
-        if (i > 0 && (part.size() != 2 || n >= kSecondsPerMinute))
+        // Minutes and seconds after a larger unit are two digits below 60, as in "1:05:09". Hours
+        // of more digits than a number holds are no time either.
+        const std::optional<double> n = forms::ParseUserNumber(part);
+        if (!n || (i > 0 && (part.size() != 2 || *n >= kSecondsPerMinute)))
             return std::nullopt;
-        seconds = seconds * kSecondsPerMinute + n;
+        seconds = seconds * kSecondsPerMinute + *n;
     }
     return days * kSecondsPerDay + seconds;
 }

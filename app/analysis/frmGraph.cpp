@@ -101,6 +101,7 @@ frmGraphForm::frmGraphForm() : Form("frmGraph")
     ProgressBar1.Max(100);
     cmdMakeNetwork.Caption("Make Network");
     cmdCancel.Caption("Cancel");
+    cmdCancel.Cancel(true);
     Command3.Caption("Help");
     timerGraphCreate.Interval(kGraphPollMs);
     timerGraphCreate.Enabled(false);

@@ -83,6 +83,7 @@ frmExportForm::frmExportForm() : Form("frmExport")
     Label7.Caption("UTM Grid:");
     OKButton.Caption("Export");
     CancelButton.Caption("Cancel");
+    CancelButton.Cancel(true);
     cmdExplore.Caption("Open containing folder (last export)");
     exportStatus.Locked(true);
     ProgressBar1.Min(0);

@@ -18,6 +18,7 @@
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
+#include "app/text/form_helpers.h"
 #include "app/text/list_sort.h"
 #include "app/text/path_helpers.h"
 #include "app/text/unit_text.h"
@@ -359,25 +360,13 @@ void FilesPaneForm::activeTracks_MouseDown(int Button, int /*Shift*/, float X, f
     forms::ListItem* hit = activeTracks.HitTest(X, Y);
     if (!hit)
         return;
-    int selected = 0;
-    bool found = false;
-    for (int i = 1; i <= activeTracks.ListItems.Count(); ++i) {
-        forms::ListItem& row = activeTracks.ListItems(i);
-        if (row.Selected()) {
-            ++selected;
-            if (row.Text() == hit->Text())
-                found = true;
-        }
-    }
-    if (!found)
-        for (int i = 1; i <= activeTracks.ListItems.Count(); ++i)
-            if (activeTracks.ListItems(i).Text() != hit->Text())
-                activeTracks.ListItems(i).Selected(false);
-    if (found && selected >= 2) {
+    // Rows are told apart by their files, not their names: two files of one name from two folders
+    // are two rows, and the one-file menu acts on the one pointed at.
+    SelectRowForItsMenu(activeTracks, hit);
+    if (activeTracks.SelectedIndexes().size() >= 2) {
         showFileRowMenu(true);
         return;
     }
-    hit->Selected(true);
     SelectedLayerKey = hit->Key();
     showFileRowMenu(false);
 }

@@ -1,7 +1,10 @@
 #include "app/logbook/log_entries.h"
 
 #include <cctype>
+#include <optional>
 #include <utility>
+
+#include "platform/forms/conversions.h"
 
 namespace mapwright {
 
@@ -25,6 +28,12 @@ bool logAllDigits(const std::string& text)
         if (!std::isdigit(static_cast<unsigned char>(c)))
             return false;
     return true;
+}
+
+// The count written in the digits, none where there are more of them than a number holds.
+std::optional<double> logDigitsValue(const std::string& digits)
+{
+    return logAllDigits(digits) ? forms::ParseUserNumber(digits) : std::nullopt;
 }
 
 } // namespace
@@ -115,9 +124,10 @@ double convElapsedToSeconds(const std::string& text)
         const std::string dayCount = text.substr(0, blank);
         const size_t clockStart = text.rfind(' ');
         const std::string word = text.substr(blank + 1, clockStart - blank - 1);
-        if (!logAllDigits(dayCount) || (word != "day" && word != "days"))
+        const std::optional<double> dayValue = logDigitsValue(dayCount);
+        if (!dayValue || (word != "day" && word != "days"))
             return 0;
-        days = std::stod(dayCount);
+        days = *dayValue;
         clock = text.substr(clockStart + 1);
     }
     std::vector<std::string> parts;
@@ -130,13 +140,17 @@ double convElapsedToSeconds(const std::string& text)
     }
     if (parts.size() < 2 || parts.size() > 3)
         return 0;
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (!logAllDigits(parts[i]) || (i > 0 && parts[i].size() != 2))
+    std::vector<double> values;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::optional<double> value = logDigitsValue(parts[i]);
+        if (!value || (i > 0 && parts[i].size() != 2))
             return 0;
-    const size_t n = parts.size();
-    double seconds = std::stod(parts[n - 1]) + std::stod(parts[n - 2]) * kLogSecondsPerMinute;
+        values.push_back(*value);
+    }
+    const size_t n = values.size();
+    double seconds = values[n - 1] + values[n - 2] * kLogSecondsPerMinute;
     if (n == 3)
-        seconds += std::stod(parts[0]) * kLogSecondsPerHour;
+        seconds += values[0] * kLogSecondsPerHour;
     return seconds + days * kLogSecondsPerDay;
 }
 

@@ -95,6 +95,10 @@ frmUserMapsForm::frmUserMapsForm() : Form("frmUserMaps")
 
     userMapsLV.ItemClick = [this](forms::ListItem&) { userMapsLV_Click(); };
     userMapsLV.ItemCheck = [this](forms::ListItem& row) { rowChecked(row); };
+    userMapsLV.MouseDown = [this](int, int, float x, float y) {
+        pressX_ = x;
+        pressY_ = y;
+    };
     userMapsLV.DblClick = [this] { userMapsLV_DblClick(); };
     userMapsLV.ColumnClick = [this](forms::ColumnHeader& header) {
         const int column = header.Index() - 1;
@@ -208,7 +212,8 @@ void frmUserMapsForm::rowChecked(forms::ListItem& row)
 
 void frmUserMapsForm::userMapsLV_DblClick()
 {
-    forms::ListItem* row = userMapsLV.SelectedItem();
+    // The row pressed, never one selected before: a double press beside the rows goes nowhere.
+    forms::ListItem* row = userMapsLV.HitTest(pressX_, pressY_);
     if (!row)
         return;
     const int index = findUserMapIndex(row->SubItems(1));

@@ -49,6 +49,9 @@ private:
     void enableMapControls(bool on);
     void addUserMapRow(int record);
     int selectedRecord() const;
+
+    // Where the list was last pressed (twips of the list): a double press acts on the row there.
+    float pressX_ = 0, pressY_ = 0;
 };
 
 inline forms::DefaultInstance<frmUserMapsForm> frmUserMaps;

@@ -128,6 +128,7 @@ frmGeosnapForm::frmGeosnapForm() : ToolWindowForm("frmGeosnap")
     PrgBarGeosnap.Max(100);
     cmdOK.Caption("OK");
     cmdCancel.Caption("Cancel");
+    cmdCancel.Cancel(true);
 
     LayerCombo.Click = [this] { LayerCombo_Click(); };
     cmbTimeZone.Click = [this] {

@@ -115,6 +115,14 @@ void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu)
     });
 }
 
+void SelectRowForItsMenu(forms::ListView& list, forms::ListItem* underPointer)
+{
+    if (!underPointer || underPointer->Selected())
+        return;
+    list.SelectedItem(nullptr);
+    underPointer->Selected(true);
+}
+
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take)
 {
     box.LostFocus = take;

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers every window uses: enabling a frame with all it holds, sizing a form by its
 // inner area, a wrapped label by its text and a combo box's drop-down, the mouse cursor, asking
-// for a swatch's colour, a list's pop-up menu, and taking a typed number once the typing is
-// finished. The error box itself is forms::ReportError (every trap ends in it).
+// for a swatch's colour, a list's pop-up menu and the row it acts on, and taking a typed number
+// once the typing is finished. The error box itself is forms::ReportError (every trap ends in it).
 #include <cstdint>
 #include <functional>
 
@@ -14,6 +14,7 @@ class ComboBox;
 class CommonDialog;
 class Form;
 class Label;
+class ListItem;
 class ListView;
 class Menu;
 class PictureBox;
@@ -41,6 +42,10 @@ bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch);
 // lie under the pointer (a deletion refills the rows), which nobody chose: once it has taken the
 // press, the list gets back the selection the command left.
 void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu);
+// Before a list's pop-up menu: a right-clicked row outside the selection becomes the selection, so
+// that the menu's commands act on the row the user pointed at, however many rows share its text; a
+// row inside it keeps the selection whole, and so does a click beside the rows (no row).
+void SelectRowForItsMenu(forms::ListView& list, forms::ListItem* underPointer);
 // Runs `take` when the user has finished typing into the box: on leaving it or on Enter. Taken at
 // every keystroke, the steps on the way ("1" and "15" of "150") would be stored, sent and refused.
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take);

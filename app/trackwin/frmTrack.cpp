@@ -87,6 +87,7 @@ frmTrackForm::frmTrackForm() : TrackWindowBase("frmTrack")
     cmdGotoURL.Caption("Goto");
     cmdOK.Caption("OK");
     cmdCancel.Caption("Cancel");
+    cmdCancel.Cancel(true);
     cmdRefresh.Caption(kRefreshCaption);
     cmdRefresh.FontBold(true);
     cmdRefresh.Visible(false);

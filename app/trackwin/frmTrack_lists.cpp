@@ -64,18 +64,6 @@ ColumnSort sortOfColumn(int listKind, const std::string& caption)
 
 int selectedCount(forms::ListView& list) { return static_cast<int>(list.SelectedIndexes().size()); }
 
-// A right-clicked row outside the selection becomes the selection, so that the menu's commands act
-// on the row the user pointed at; a row inside it keeps the selection whole, and so does a click
-// beside the rows.
-void selectRowUnderPointer(forms::ListView& list, float x, float y)
-{
-    forms::ListItem* hit = list.HitTest(x, y);
-    if (!hit || hit->Selected())
-        return;
-    list.SelectedItem(nullptr);
-    hit->Selected(true);
-}
-
 void selectAll(forms::ListView& list)
 {
     for (int i = 1; i <= list.ListItems.Count(); ++i)
@@ -237,22 +225,10 @@ bool frmTrackForm::prepareWaypointMenu(forms::ListItem* underPointer)
 {
     if (!underPointer)
         return false;
-    const std::string name = underPointer->Text();
-    const int count = selectedCount(wpoints);
-    bool sameNameSelected = false;
-    for (int i = 1; i <= wpoints.ListItems.Count(); ++i) {
-        forms::ListItem& row = wpoints.ListItems(i);
-        if (row.Selected() && row.Text() == name)
-            sameNameSelected = true;
-    }
-    if (!sameNameSelected)
-        for (int i = 1; i <= wpoints.ListItems.Count(); ++i)
-            if (wpoints.ListItems(i).Text() != name)
-                wpoints.ListItems(i).Selected(false);
-    const bool editable = !sameNameSelected || count <= 1;
-    mnuEdWp.Visible(editable);
-    if (editable)
-        underPointer->Selected(true);
+    // Waypoints are told apart by their rows, not their names: a selected "Water" elsewhere in the
+    // list is no reason to delete it with the "Water" right-clicked.
+    SelectRowForItsMenu(wpoints, underPointer);
+    mnuEdWp.Visible(selectedCount(wpoints) <= 1);
     return true;
 }
 
@@ -260,7 +236,7 @@ void frmTrackForm::tracks_MouseDown(int Button, int, float X, float Y)
 {
     if (Button != forms::vbRightButton)
         return;
-    selectRowUnderPointer(tracks, X, Y);
+    SelectRowForItsMenu(tracks, tracks.HitTest(X, Y));
     prepareTrackMenu();
     PopupListMenu(*this, tracks, mnutRightClick);
 }
@@ -269,7 +245,7 @@ void frmTrackForm::points_MouseDown(int Button, int, float X, float Y)
 {
     if (Button != forms::vbRightButton)
         return;
-    selectRowUnderPointer(points, X, Y);
+    SelectRowForItsMenu(points, points.HitTest(X, Y));
     preparePointMenu();
     PopupListMenu(*this, points, mnuRightClick);
 }

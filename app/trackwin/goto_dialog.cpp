@@ -11,7 +11,6 @@
 namespace mapwright {
 namespace {
 
-constexpr int kGotoEnter = 13;
 constexpr int kDegreesForm = 1;
 constexpr double kHalfCircle = 180;
 // A waypoint placed from here has no elevation until the user types one.
@@ -36,7 +35,6 @@ frmGotoForm::frmGotoForm() : Form("frmGoto")
     BorderStyle(forms::vbFixedDialog);
     MinButton(false);
     MaxButton(false);
-    KeyPreview(true);
     optUTM.Caption("UTM");
     optLL.Caption("Latitude and Longitude");
     Frame1.Caption("");
@@ -48,8 +46,12 @@ frmGotoForm::frmGotoForm() : Form("frmGoto")
     Label4.Caption("Coordinates are interpreted in datum set in Preferences.");
     OKButton.Caption("Goto");
     CancelButton.Caption("Cancel");
+    CancelButton.Cancel(true);
     cmdHelp.Caption("Help");
     placecmd.Caption("Place Waypoint");
+    // Enter goes to the position typed, wherever the focus is, except on another button, which
+    // Enter presses instead: Cancel closes without moving the map.
+    OKButton.Default(true);
     layOut();
 
     optUTM.Click = [this] { showUtmLayout(true); };
@@ -111,12 +113,6 @@ void frmGotoForm::txtX_Change()
         return;
     const double longitude = ParseCoordinate(txtX.Text());
     Label7.Visible(longitude > 0 && longitude < kHalfCircle);
-}
-
-void frmGotoForm::Form_KeyPress(int& KeyAscii)
-{
-    if (KeyAscii == kGotoEnter)
-        OKButton_Click();
 }
 
 void frmGotoForm::OKButton_Click()

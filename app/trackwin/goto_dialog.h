@@ -32,7 +32,6 @@ public:
 
 protected:
     void Form_Load() override;
-    void Form_KeyPress(int& KeyAscii) override;
 
 private:
     void layOut();

@@ -34,6 +34,7 @@ frmSnakesForm::frmSnakesForm() : Form("frmSnakes")
     Text3.Text("2.0");
     OKButton.Caption("OK");
     CancelButton.Caption("Cancel");
+    CancelButton.Cancel(true);
 
     Move(Left(), Top(), 4500, 3600);
     Label5.Move(240, 120, 3960, 400);

@@ -48,8 +48,15 @@ constexpr const char* kPenaltyFolder = "/srv/penalty-scoring";
 
 double numberIn(const forms::TextBox& box) { return forms::IsNumeric(box.Text()) ? forms::Val(box.Text()) : 0; }
 
-const RoomConnection kDebugRoom{
-    [](frmMainForm& main) { main.menus().wire(MenuId::mnuDebugDialog, [] { ShowDebugDialog(); }); }};
+const RoomConnection kDebugRoom{[](frmMainForm& main) {
+    main.menus().wire(MenuId::mnuDebugDialog, [] { ShowDebugDialog(); });
+    // The panel belongs to no window, so the program's end would unload it after the settings are
+    // written: it goes first, and the program path and port typed into it are kept.
+    main.handOffs().unloadBeforeSettings.add("frmDebug", [] {
+        if (frmDebugForm* panel = frmDebug.loaded())
+            forms::Unload(*panel);
+    });
+}};
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/forms/errors.h"
+#include "platform/forms/focused_wheel.h"
 #include "platform/forms/keys.h"
 
 namespace forms {
@@ -52,7 +53,7 @@ bool MatchesFilePattern(const std::string& fileName, const std::string& patterns
 // ---- DriveListBox ----------------------------------------------------------------------------
 
 DriveListBox::DriveListBox(ControlParent* parent, std::string name, int index)
-    : Control(parent, std::move(name), index, new QComboBox)
+    : Control(parent, std::move(name), index, new detail::WheelOnlyWithFocus)
 {
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady())

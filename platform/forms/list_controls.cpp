@@ -6,10 +6,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QWheelEvent>
 
 #include "platform/forms/errors.h"
+#include "platform/forms/focused_wheel.h"
 #include "platform/forms/keys.h"
+#include "platform/forms/one_line.h"
 
 namespace forms {
 namespace {
@@ -36,20 +37,6 @@ void requireInRange(const Control& list, int value, int last)
         Raise(vbErrInvalidProperty, list.Name());
 }
 
-// The wheel chooses in a list the user is working, never in one the pointer passes over: a
-// closed list without the focus hands it on, so that the window around it scrolls.
-class WheelOnlyWithFocus : public QComboBox {
-protected:
-    void wheelEvent(QWheelEvent* event) override
-    {
-        if (!hasFocus() && !view()->isVisible()) {
-            event->ignore();
-            return;
-        }
-        QComboBox::wheelEvent(event);
-    }
-};
-
 // Return in an editable list's text is never Qt's (its combo box would choose the entry of the
 // text): the forms have raised it as the list's KeyDown and KeyPress, and it goes on to the window
 // around the list, where Enter is the default button's.
@@ -73,7 +60,7 @@ protected:
 // ---- ComboBox --------------------------------------------------------------------------------
 
 ComboBox::ComboBox(ControlParent* parent, std::string name, int index, int style)
-    : Control(parent, std::move(name), index, new WheelOnlyWithFocus), style_(style)
+    : Control(parent, std::move(name), index, new detail::WheelOnlyWithFocus), style_(style)
 {
     combo()->setEditable(editable());
     combo()->setInsertPolicy(QComboBox::NoInsert);
@@ -88,6 +75,7 @@ ComboBox::ComboBox(ControlParent* parent, std::string name, int index, int style
         combo()->installEventFilter(enter);
         combo()->lineEdit()->installEventFilter(enter);
         watch(combo()->lineEdit());
+        detail::KeepToOneLine(combo()->lineEdit());
         QObject::connect(combo()->lineEdit(), &QLineEdit::textEdited, [this] { onUserTyped(); });
     }
     QObject::connect(combo(), &QComboBox::activated, [this] { onUserChose(); });
@@ -125,7 +113,7 @@ void ComboBox::AddItem(const std::string& item, int at)
     if (selected < 0) {
         combo()->setCurrentIndex(-1);
         if (editable())
-            combo()->setEditText(text);
+            detail::SetByCode(combo()->lineEdit(), [&] { combo()->setEditText(text); });
     }
     resync();
 }
@@ -140,7 +128,7 @@ void ComboBox::RemoveItem(int index)
     if (removingSelected) {
         combo()->setCurrentIndex(-1);
         if (editable())
-            combo()->setEditText(text);
+            detail::SetByCode(combo()->lineEdit(), [&] { combo()->setEditText(text); });
     }
     resync();
 }
@@ -196,7 +184,7 @@ void ComboBox::Text(const std::string& text)
         [&] {
             if (combo()->currentIndex() >= 0 && combo()->currentText() != t)
                 combo()->setCurrentIndex(-1);
-            combo()->setEditText(t);
+            detail::SetByCode(combo()->lineEdit(), [&] { combo()->setEditText(t); });
         },
         [this] { return Text(); }, [this] { fire("Change", Change); });
     clicked_.resync(combo()->currentIndex());

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -22,6 +23,7 @@
 #include "platform/forms/form_window.h"
 #include "platform/forms/image_list.h"
 #include "platform/forms/keys.h"
+#include "platform/forms/one_line.h"
 #include "platform/port/huge_pages.h"
 
 namespace forms {
@@ -251,6 +253,8 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (editor)
             KeepKeysOwn(editor);
+        // A row's text is one line, and a file's name (the loaded-file list renames) no less.
+        detail::KeepToOneLine(qobject_cast<QLineEdit*>(editor));
         return editor;
     }
 };

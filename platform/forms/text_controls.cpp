@@ -9,6 +9,7 @@
 #include <QTextBlock>
 
 #include "platform/forms/errors.h"
+#include "platform/forms/one_line.h"
 
 namespace forms {
 namespace {
@@ -122,6 +123,7 @@ TextBox::TextBox(ControlParent* parent, std::string name, int index, Lines lines
         watch(box()->viewport());
         QObject::connect(box(), &QPlainTextEdit::textChanged, [this] { onEdited(); });
     } else {
+        detail::KeepToOneLine(line());
         QObject::connect(line(), &QLineEdit::textChanged, [this] { onEdited(); });
     }
 }
@@ -159,7 +161,7 @@ void TextBox::Text(const std::string& text)
             if (lines_ == MultiLine)
                 box()->setPlainText(t);
             else
-                line()->setText(t);
+                detail::SetByCode(line(), [&] { line()->setText(t); });
         },
         [this] { return Text(); }, [this] { fire("Change", Change); });
 }
@@ -260,7 +262,7 @@ void TextBox::SelText(const std::string& text)
             if (lines_ == MultiLine)
                 box()->textCursor().insertText(t);
             else
-                line()->insert(t);
+                detail::SetByCode(line(), [&] { line()->insert(t); });
         },
         [this] { return Text(); }, [this] { fire("Change", Change); });
 }

@@ -585,6 +585,9 @@ TEST_F(AnalysisWindows, RunAnalysisTakesOnlyValuesInEachBoxsRange)
     trigger(form, MenuId::mnuAthlete);
     mapwright::frmAthleteForm& w = *mapwright::frmAthlete;
     using Box = forms::TextBox mapwright::frmAthleteForm::*;
+    // More hours than a number holds: 400 nines.
+    const std::string hoursBeyondANumber = std::string(400, '9') + ":00:00";
+    const char* const kHoursBeyondANumber = hoursBeyondANumber.c_str();
     const struct {
         Box box;
         bool input; // "Input:" chosen rather than "Estimate"
@@ -608,6 +611,7 @@ TEST_F(AnalysisWindows, RunAnalysisTakesOnlyValuesInEachBoxsRange)
         {&mapwright::frmAthleteForm::timebox, false, "0:00", "Time must be an elapsed time from 0:01 to 23:59:59."},
         {&mapwright::frmAthleteForm::timebox, false, "1 0:00:10",
             "Time must be an elapsed time from 0:01 to 23:59:59."},
+        {&mapwright::frmAthleteForm::timebox, false, kHoursBeyondANumber, "Time must be an elapsed time (h:mm:ss)."},
         {&mapwright::frmAthleteForm::timebox, false, "1:05:09", nullptr},
         {&mapwright::frmAthleteForm::calcbox, true, "0",
             "LT Power must be a number from 1 to 2000, or choose \"estimate\" option."},

@@ -494,6 +494,30 @@ TEST_F(CalendarWindow, TheSummaryPicksTwoDaysAndShowsTheTotals)
     EXPECT_TRUE(calendar.LayerStats.Text().starts_with(FormatDistance(10000)));
 }
 
+// A moving time typed with more hours than a number holds is kept as typed and counts nothing in a
+// summary, which shows its totals rather than an error box.
+TEST_F(CalendarWindow, AMovingTimeOfMoreHoursThanANumberHoldsCountsNothingInTheSummary)
+{
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly5, 1000);
+    testinput::click(calendar.cmdNew.widget());
+    frmCalendarEditForm& editor = *frmCalendarEdit;
+    const std::string hours = std::string(400, '9') + ":00:00";
+    typeOver(editor.Text1, "endless");
+    typeOver(editor.Text2, "5");
+    typeOver(editor.Text3, hours);
+    testinput::click(editor.cmdOK.widget());
+    ASSERT_EQ(LogCount, 1) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+    EXPECT_EQ(LogBook[0].MovingTime, hours);
+    boxes->clear();
+    testinput::click(calendar.cmdSum.widget());
+    press(calendar, 4, 2000);
+    press(calendar, kJuly5, 3000);
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    EXPECT_EQ(calendar.Frame1.Caption(), "Summary Data - 07-01-2010 to 07-05-2010 -  (0 points)");
+    EXPECT_NE(calendar.LayerStats.Text().find("(0:00 moving"), std::string::npos) << calendar.LayerStats.Text();
+}
+
 // The summary adds up only what the entries measured: an entry whose file gave no elevations adds
 // to none of the climb, descent, distances by grade or grades, a level entry adds its 0, and a
 // range without any measured elevation reads "No Data".

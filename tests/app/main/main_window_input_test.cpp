@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
@@ -80,25 +82,40 @@ TEST_F(MainWindowInput, AFileBrowserRowTakesNoNewNameAndAddFileLoadsItsFile)
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
 }
 
-// "Unload File" from the right button's menu unloads the file right-clicked; afterwards no file row
-// is highlighted that nobody chose, nor is a name editor opened on one.
+// "Unload File" from the right button's menu unloads the file right-clicked, also when another file
+// of the same name from another folder was selected; afterwards no file row is highlighted that
+// nobody chose, nor is a name editor opened on one.
 TEST_F(MainWindowInput, TheRowMenuUnloadsTheFileRightClickedAndHighlightsNoOther)
 {
     mapwright::frmMainForm& form = *shown();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
-    for (const char* path : {"/t/a.gpx", "/t/b.gpx", "/t/c.gpx"})
-        reportFile(path);
-    apptest::clickRow(form.activeTracks, 1);
-    apptest::menuShownFor(
-        [&] {
-            testinput::click(
-                form.activeTracks.view()->viewport(), apptest::rowPlace(form.activeTracks, 2), Qt::RightButton);
-        },
-        "Unload File");
-    EXPECT_EQ(rowKeys(&form), (std::vector<std::string>{"/t/a.gpx", "/t/c.gpx"}));
-    EXPECT_TRUE(form.activeTracks.SelectedIndexes().empty()) << "a file row nobody chose is highlighted";
-    forms_test::pumpFor(2 * QApplication::doubleClickInterval());
-    EXPECT_FALSE(nameEditorOpen(form));
+    const struct {
+        std::vector<std::string> loaded;
+        std::vector<std::string> left;
+    } cases[] = {
+        {{"/t/a.gpx", "/t/b.gpx", "/t/c.gpx"}, {"/t/a.gpx", "/t/c.gpx"}},
+        {{"/t/loop.gpx", "/u/loop.gpx", "/t/c.gpx"}, {"/t/loop.gpx", "/t/c.gpx"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& path : c.loaded)
+            reportFile(path);
+        ASSERT_EQ(rowKeys(&form), c.loaded);
+        apptest::clickRow(form.activeTracks, 1);
+        apptest::menuShownFor(
+            [&] {
+                testinput::click(
+                    form.activeTracks.view()->viewport(), apptest::rowPlace(form.activeTracks, 2), Qt::RightButton);
+            },
+            "Unload File");
+        EXPECT_EQ(rowKeys(&form), c.left) << c.loaded[1];
+        EXPECT_TRUE(form.activeTracks.SelectedIndexes().empty()) << "a file row nobody chose is highlighted";
+        forms_test::pumpFor(2 * QApplication::doubleClickInterval());
+        EXPECT_FALSE(nameEditorOpen(form));
+        // The rest unloaded with the button, for the next case to load its files into an empty list.
+        QTest::keyClick(form.activeTracks.view(), Qt::Key_A, Qt::ControlModifier);
+        testinput::click(form.cmdRemoveTrack.widget());
+        ASSERT_EQ(form.activeTracks.ListItems.Count(), 0);
+    }
 }
 
 // The wheel over the closed tile-set list, which has not the focus, changes no map source.

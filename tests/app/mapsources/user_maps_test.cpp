@@ -98,6 +98,32 @@ TEST_F(UserMapLibrary, TheFieldsFollowARowReachedWithTheArrowKeys)
     EXPECT_EQ(second, list.SelectedItem()->SubItems(1));
 }
 
+// A double press goes to the map of the row pressed, ticking it; one on the list's empty space
+// below its rows goes nowhere and ticks nothing, whichever row was selected before.
+TEST_F(UserMapLibrary, ADoublePressGoesToTheMapOfTheRowPressedOnly)
+{
+    frmUserMaps->addPickedImage("/maps/a.png");
+    frmUserMaps->addPickedImage("/maps/b.png");
+    frmUserMaps->setAllEnabled(false);
+    frmUserMaps->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmUserMaps->window()));
+    forms::ListView& list = frmUserMaps->userMapsLV;
+    apptest::clickRow(list, 2);
+    apptest::resetRecordingControl();
+    QTableView* table = list.view();
+    const QRect last = table->visualRect(table->model()->index(1, 0));
+    ASSERT_LT(last.bottom() + last.height(), table->viewport()->height()) << "no empty space below the rows";
+    testinput::doublePress(table->viewport(), QPoint(last.center().x(), last.bottom() + last.height()));
+    EXPECT_TRUE(userMapCommands().empty()) << userMapCommands()[0][0];
+    EXPECT_FALSE(UserMaps[1].Enabled);
+    EXPECT_FALSE(list.ListItems(2).Checked());
+    apptest::doublePressRow(list, 1);
+    ASSERT_FALSE(userMapCommands().empty());
+    EXPECT_EQ(userMapCommands().back().at(0), "/maps/a.png");
+    EXPECT_TRUE(UserMaps[0].Enabled);
+    EXPECT_FALSE(UserMaps[1].Enabled);
+}
+
 // A map is named by its image file: its row takes no new name in place.
 TEST_F(UserMapLibrary, ARowTakesNoNewName)
 {

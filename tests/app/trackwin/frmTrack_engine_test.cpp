@@ -331,6 +331,37 @@ TEST_F(PerFileWindowOnTheEngine, TheRightButtonsMenuDeletesTheRowRightClicked)
         savedPointNumbers(path), (std::vector<std::vector<int>>{{1, 2, 3, 4, 5, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}}));
 }
 
+// Waypoints often share a name ("Water" at every spring): a selected one elsewhere in the list is
+// not the one right-clicked, and the menu's Delete keeps it. Read in the file saved afterwards.
+TEST_F(PerFileWindowOnTheEngine, TheWaypointMenuDeletesOnlyTheRowRightClickedAmongRowsOfOneName)
+{
+    const std::string path = dir.file("springs.gpx");
+    testing_support::writeFile(path,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        "<wpt lat=\"40.01\" lon=\"-105.21\"><name>Water</name></wpt>\n"
+        "<wpt lat=\"40.02\" lon=\"-105.22\"><name>Camp</name></wpt>\n"
+        "<wpt lat=\"40.03\" lon=\"-105.23\"><name>Water</name></wpt>\n"
+        "</gpx>\n");
+    frmTrackForm* window = openWindowOf(path);
+    ASSERT_TRUE(window);
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    apptest::clickTab(window->TabStrip1, 2);
+    ASSERT_EQ(names(window->wpoints), (std::vector<std::string>{"Water", "Camp", "Water"}));
+
+    apptest::clickRow(window->wpoints, 1);
+    const std::vector<std::string> menu =
+        apptest::menuShownFor([&] { rightClickRow(window->wpoints, 3); }, "Delete Point(s)");
+    EXPECT_NE(std::find(menu.begin(), menu.end(), "Edit Waypoint"), menu.end());
+    EXPECT_EQ(names(window->wpoints), (std::vector<std::string>{"Water", "Camp"}));
+
+    ASSERT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(path), mapwright::TextArg("")}), 0);
+    const apptest::SavedGpx saved = apptest::readSavedGpx(path);
+    ASSERT_EQ(saved.waypoints, (std::vector<std::string>{"Water", "Camp"}));
+    EXPECT_DOUBLE_EQ(saved.marks[0].lat, 40.01) << "the Water kept is the one not right-clicked";
+}
+
 TEST_F(PerFileWindowOnTheEngine, CtrlASelectsABoxsTextSoThatTypingReplacesIt)
 {
     const std::string loop = copyFixture("files/fixtures/boulder-loop.gpx");

@@ -9,12 +9,14 @@
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/modal_answer.h"
+#include "tests/app/support/popup_menu.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/tab_click.h"
 #include "tests/support/temp_dir.h"
@@ -512,7 +514,10 @@ TEST_F(PerFileWindow, AClickedTrackPointOpensTheWindowOnItsTrackAndSelectsIt)
     EXPECT_EQ(selected, std::vector<int>{6});
 }
 
-TEST_F(PerFileWindow, TheWaypointMenuKeepsSameNamedRowsTogether)
+// The waypoint menu acts on the row right-clicked, whatever other rows share its name: outside the
+// selection it becomes the selection, inside a selection of several it keeps them all (and then
+// edits none).
+TEST_F(PerFileWindow, TheWaypointMenuSelectsTheRowRightClickedWhateverItsName)
 {
     frmMainForm* form = start();
     reportFile("/p/a.gpx");
@@ -521,16 +526,35 @@ TEST_F(PerFileWindow, TheWaypointMenuKeepsSameNamedRowsTogether)
     sendWaypoint(0, "Hut");
     sendWaypoint(1, "Hut");
     sendWaypoint(2, "Lake");
-    selectRows(window->wpoints, {1});
-    EXPECT_TRUE(window->prepareWaypointMenu(&window->wpoints.ListItems(2)));
-    EXPECT_TRUE(window->mnuEdWp.Visible());
-    EXPECT_TRUE(window->wpoints.ListItems(1).Selected() && window->wpoints.ListItems(2).Selected());
-    EXPECT_TRUE(window->prepareWaypointMenu(&window->wpoints.ListItems(1)));
-    EXPECT_FALSE(window->mnuEdWp.Visible()) << "two selected of that name";
-    EXPECT_TRUE(window->prepareWaypointMenu(&window->wpoints.ListItems(3)));
-    EXPECT_TRUE(window->mnuEdWp.Visible());
-    EXPECT_FALSE(window->wpoints.ListItems(1).Selected());
-    EXPECT_TRUE(window->wpoints.ListItems(3).Selected());
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    apptest::clickTab(window->TabStrip1, 2);
+    const auto rightClick = [&](int row) {
+        const std::vector<std::string> menu = apptest::menuShownFor([&] {
+            testinput::click(
+                window->wpoints.view()->viewport(), apptest::rowPlace(window->wpoints, row), Qt::RightButton);
+        });
+        return std::find(menu.begin(), menu.end(), "Edit Waypoint") != menu.end();
+    };
+    const struct {
+        std::vector<int> selected;
+        int rightClicked;
+        std::vector<int> selectedAfter;
+        bool editable;
+    } cases[] = {
+        {{1}, 2, {2}, true},
+        {{1, 2}, 1, {1, 2}, false},
+        {{1, 2}, 3, {3}, true},
+        {{3}, 3, {3}, true},
+    };
+    for (const auto& c : cases) {
+        apptest::clickRow(window->wpoints, c.selected.front());
+        for (size_t i = 1; i < c.selected.size(); ++i)
+            apptest::clickRow(window->wpoints, c.selected[i], Qt::ControlModifier);
+        ASSERT_EQ(window->wpoints.SelectedIndexes(), c.selected);
+        EXPECT_EQ(rightClick(c.rightClicked), c.editable) << "right-clicked row " << c.rightClicked;
+        EXPECT_EQ(window->wpoints.SelectedIndexes(), c.selectedAfter) << "right-clicked row " << c.rightClicked;
+    }
     EXPECT_FALSE(window->prepareWaypointMenu(nullptr)) << "no menu over the empty part";
 }
 

@@ -1,6 +1,7 @@
 // The waypoint, track property, go-to, active-contour, spline and advanced track tool dialogs
 // against the recording control: the exact calls each sends, from its menu or the control's
 // request.
+#include <QApplication>
 #include <QImage>
 #include <QLocale>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/modal_answer.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/user_input.h"
 
 #include "app/files/layer_list.h"
@@ -301,6 +303,59 @@ TEST_F(TrackDialogs, GotoPlacesAWaypointWithoutElevationAndEveryCloseRestoresThe
         members.push_back(call.member + " " + call.args[0]);
     EXPECT_EQ(members, (std::vector<std::string>{"setCoordType 0", "setMapPos 423333", "setCoordType 2"}));
     EXPECT_EQ(args("setMapPos"), (std::vector<std::string>{"423333", "4522232", "12", "GOTO"}));
+}
+
+// Enter goes to the position typed from its boxes, Return or the keypad's Enter alike; on another
+// button it presses that button alone: Cancel closes without moving the map, Place Waypoint opens
+// the waypoint dialog.
+TEST_F(TrackDialogs, EnterGoesToThePositionButOnAnotherButtonPressesThatButtonAlone)
+{
+    frmMainForm* form = startWithFile();
+    useCoordinateType(0);
+    const struct {
+        const char* focused;
+        Qt::Key key;
+        size_t moves;
+        bool stillOpen;
+        bool waypointDialog;
+    } cases[] = {
+        {"txtZone", Qt::Key_Return, 1, true, false},
+        {"txtY", Qt::Key_Enter, 1, true, false},
+        {"placecmd", Qt::Key_Return, 0, true, true},
+        {"CancelButton", Qt::Key_Return, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        form->menus()[MenuId::mnuGo].action()->trigger();
+        frmGotoForm& go = *frmGoto;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(go.window()));
+        testinput::click(go.txtY.widget());
+        apptest::typeOver(go.txtY, "423333");
+        testinput::click(go.txtX.widget());
+        apptest::typeOver(go.txtX, "4522232");
+        testinput::click(go.txtZone.widget());
+        apptest::typeOver(go.txtZone, "12");
+        forms::Control* target = nullptr;
+        for (forms::Control* control : go.Controls())
+            if (control->Name() == c.focused)
+                target = control;
+        ASSERT_NE(target, nullptr);
+        if (target == &go.txtY)
+            testinput::click(go.txtY.widget());
+        for (int tabs = 0; tabs < 12 && QApplication::focusWidget() != target->widget(); ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target->widget());
+        apptest::resetRecordingControl();
+        QTest::keyClick(
+            QApplication::focusWidget(), c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(callsTo("setMapPos").size(), c.moves);
+        EXPECT_EQ(forms::IsFormLoaded(frmGoto), c.stillOpen);
+        EXPECT_EQ(forms::IsFormLoaded(WPDialog) && WPDialog->Visible(), c.waypointDialog);
+        if (forms::IsFormLoaded(WPDialog))
+            WPDialog->CancelButton.Click();
+        if (forms::IsFormLoaded(frmGoto))
+            forms::Unload(*frmGoto);
+    }
 }
 
 TEST_F(TrackDialogs, TheStrengthOfTheInterpolation)

@@ -1,10 +1,14 @@
 // The maintenance panel against the recording control: the commands it sends and what it keeps.
 #include <QImage>
+#include <QSettings>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/support/typed_keys.h"
+#include "tests/support/user_input.h"
 
 #include "app/gps/frmDLtrack.h"
 #include "app/shell/app_records.h"
@@ -27,7 +31,8 @@ protected:
     }
     void openWithOneFile()
     {
-        start()->Show();
+        mainWindow = start();
+        mainWindow->Show();
         mapwright::LayerRecord walk;
         walk.Path = "/tracks/walk.gpx";
         walk.Name = "walk.gpx";
@@ -40,6 +45,8 @@ protected:
         ASSERT_TRUE(frmDebug->Visible());
     }
     std::vector<apptest::RecordedCall> debugCalls() { return apptest::callsTo("cmdDebug"); }
+
+    mapwright::frmMainForm* mainWindow = nullptr;
 };
 
 TEST_F(MaintenancePanel, CommandsGoWithTheChosenFileOrTheirBoxes)
@@ -78,6 +85,19 @@ TEST_F(MaintenancePanel, TheProgramIsChosenAsAFileAndKeptWithThePort)
     forms::Unload(*frmDebug);
     EXPECT_EQ(mapwright::GPSBabelPath, "/usr/bin/gpsbabel");
     EXPECT_EQ(mapwright::GPSPort, 3);
+}
+
+// The panel belongs to no window: a program path typed into it and neither left nor closed is
+// kept when the program ends (the settings file then holds it, as an INI reader sees it).
+TEST_F(MaintenancePanel, TheTypedProgramIsKeptWhenTheProgramEndsWithThePanelOpen)
+{
+    openWithOneFile();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmDebug->window()));
+    testinput::click(frmDebug->Text5.widget());
+    apptest::typeOver(frmDebug->Text5, "/opt/babel/gpsbabel");
+    forms::Unload(*mainWindow);
+    QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Settings/GPSBabelPath").toString().toStdString(), "/opt/babel/gpsbabel");
 }
 
 TEST_F(MaintenancePanel, LoadDlTracksShowsTheDownloadedTrackMergeDialog)

@@ -9,13 +9,20 @@
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/user_input.h"
 
+#include "app/analysis/frmGraph.h"
+#include "app/export/frmExport.h"
+#include "app/files/layer_list.h"
 #include "app/logbook/frmCalendarEdit.h"
 #include "app/logbook/log_entries.h"
 #include "app/main/main_menus.h"
 #include "app/photos/frmExifTool.h"
+#include "app/photos/frmGeosnap.h"
 #include "app/shell/frmSplash.h"
 #include "app/shell/program_version.h"
+#include "app/trackwin/goto_dialog.h"
+#include "app/trackwin/snakes_dialog.h"
 #include "app/trackwin/track_property_editor.h"
+#include "app/trackwin/track_windows.h"
 #include "app/windows/frm3d.h"
 #include "app/windows/frmAbout.h"
 #include "app/windows/frmCrashReport.h"
@@ -187,7 +194,8 @@ TEST_F(ShellWindows, ACrashReportNeedsAnAddressAndGoesThroughTheControl)
 }
 
 // Escape closes each dialog as its Cancel, Okay, OK or Exit button does, wherever the focus is in
-// it: the editors keep nothing of what was typed.
+// it: the editors keep nothing of what was typed, and the go-to dialog and the export go nowhere
+// and write nothing.
 TEST_F(ShellWindows, EscapeClosesEachDialogAsItsClosingButtonDoes)
 {
     frmMainForm* form = start();
@@ -222,6 +230,51 @@ TEST_F(ShellWindows, EscapeClosesEachDialogAsItsClosingButtonDoes)
             [form]() -> forms::Form& {
                 form->menus()[mapwright::MenuId::mnu3D].Click();
                 return *mapwright::frm3d;
+            },
+            [] {}, [] {}},
+        {"the go-to dialog",
+            [form]() -> forms::Form& {
+                form->menus()[mapwright::MenuId::mnuGo].Click();
+                return *mapwright::frmGoto;
+            },
+            [] { typeInto(mapwright::frmGoto->txtY, "40.5"); },
+            [] { EXPECT_TRUE(apptest::callsTo("setMapPos").empty()) << "the map stays where it was"; }},
+        {"the active-contour dialog",
+            [form]() -> forms::Form& {
+                form->menus()[mapwright::MenuId::tmpsnakes].Click();
+                return *mapwright::frmSnakes;
+            },
+            [] {}, [] {}},
+        {"the view export",
+            [form]() -> forms::Form& {
+                form->menus()[mapwright::MenuId::mnuExport].Click();
+                return *mapwright::frmExport;
+            },
+            [] { typeInto(mapwright::frmExport->boxWidth, "640"); },
+            [] {
+                for (const apptest::RecordedCall& call : apptest::callsTo("exportView"))
+                    EXPECT_EQ(call.args[0], "") << "only the cancel of an export under way, which names no file";
+            }},
+        {"the network window",
+            [form]() -> forms::Form& {
+                form->menus()[mapwright::MenuId::MakeNetwork].Click();
+                return *mapwright::frmGraph;
+            },
+            [] {}, [] {}},
+        {"the photo placement",
+            [form]() -> forms::Form& {
+                apptest::reportFile(kTrackFile);
+                form->menus()[mapwright::MenuId::mnuGeosnap].Click();
+                return *mapwright::frmGeosnap;
+            },
+            [] {}, [] {}},
+        {"the per-file window",
+            [form]() -> forms::Form& {
+                apptest::reportFile(kTrackFile);
+                mapwright::SelectedLayerKey = kTrackFile;
+                form->menus()[mapwright::MenuId::mnuPropertiesSingle].Click();
+                return *mapwright::TrackWindows.at(static_cast<size_t>(mapwright::FindTrackWindow(kTrackFile)))
+                            .window.get();
             },
             [] {}, [] {}},
     };

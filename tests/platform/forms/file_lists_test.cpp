@@ -6,6 +6,7 @@
 
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 namespace forms_test {
 namespace {
@@ -123,6 +124,33 @@ TEST_F(FileLists, TheDriveListHoldsTheRootAndChoosesTheVolumeOfAPath)
     drives.Drive(folder.path());
     std::string chosen = drives.Drive();
     EXPECT_EQ(folder.path().compare(0, chosen.size(), chosen), 0) << chosen << " holds " << folder.path();
+}
+
+// The drive list is a drop-down list: a wheel notch over it while the user works elsewhere leaves
+// the drive (and so the folder list beside it) where it was; with the focus a notch steps it.
+TEST_F(FileLists, TheWheelOverTheDriveListWithoutTheFocusLeavesTheDrive)
+{
+    DriveListBox& drives = form->drvList;
+    if (drives.ListCount() < 2)
+        GTEST_SKIP() << "one mounted volume: no other drive to step to";
+    int changes = 0;
+    drives.Change = [&] { ++changes; };
+    drives.Move(120, 120, 3000, 315);
+    form->dirList.Move(120, 600, 3000, 1500);
+    form->filList.Move(3300, 120, 3000, 2000);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->window()));
+    form->dirList.SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return form->dirList.widget()->hasFocus(); }));
+    testinput::wheel(drives.widget(), -1);
+    EXPECT_EQ(drives.Drive(), drives.List(0));
+    EXPECT_EQ(changes, 0);
+    drives.SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return drives.widget()->hasFocus(); }));
+    testinput::wheel(drives.widget(), -1);
+    EXPECT_EQ(drives.Drive(), drives.List(1));
+    EXPECT_EQ(changes, 1);
+    drives.Change = nullptr;
 }
 
 } // namespace

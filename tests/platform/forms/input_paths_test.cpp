@@ -1,6 +1,8 @@
 // What the user's own input raises: a double press, Enter and Escape, the wheel and the arrow
 // keys, sent as the window system sends them, against the events a window's handlers count on.
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -246,6 +248,82 @@ TEST_F(InputPaths, EnterReachesTheFocusedControlBeforeTheDefaultButton)
         }
     }
     form.txtName.KeyDown = nullptr;
+}
+
+// Several lines pasted into a box of one line (a text box, an editable list's text, a list row's
+// name) give it their first line, the text after the caret staying, as the classic single-line
+// edit does: no line break reaches what the windows keep one value to a line. A multi-line box
+// takes them all, and text set by code is kept as it comes.
+TEST_F(InputPaths, SeveralLinesPastedIntoABoxOfOneLineGiveItTheirFirstLine)
+{
+    InputForm& form = shown();
+    std::vector<std::string> changes;
+    form.txtName.Change = [&] { changes.push_back(form.txtName.Text()); };
+    const auto pasteInto = [](QWidget* editor, const char* copied) {
+        QApplication::clipboard()->setText(QString::fromUtf8(copied));
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    };
+    const struct {
+        const char* box;
+        std::function<QWidget*()> open;
+        std::function<std::string()> shows;
+        std::string expected;
+    } rows[] = {
+        {"a single-line text box",
+            [&]() -> QWidget* {
+                form.txtName.Text("XY");
+                testinput::click(form.txtName.widget());
+                QTest::keyClick(form.txtName.widget(), Qt::Key_End);
+                QTest::keyClick(form.txtName.widget(), Qt::Key_Left);
+                return form.txtName.widget();
+            },
+            [&] { return form.txtName.Text(); }, "XTopo MapsY"},
+        {"an editable list",
+            [&]() -> QWidget* {
+                form.cboSearch.Text("");
+                testinput::click(form.cboSearch.widget());
+                return comboOf(form.cboSearch)->lineEdit();
+            },
+            [&] { return form.cboSearch.Text(); }, "Topo Maps"},
+        {"a list row's name",
+            [&]() -> QWidget* {
+                // A row chosen afresh: a click on the selected one would wait for a second click.
+                const auto clickRow = [&](int row) {
+                    testinput::click(form.lvwRows.view()->viewport(),
+                        form.lvwRows.view()->visualRect(form.lvwRows.view()->model()->index(row, 0)).center());
+                };
+                clickRow(1);
+                clickRow(0);
+                QTest::keyClick(form.lvwRows.view(), Qt::Key_F2);
+                QWidget* editor = QApplication::focusWidget();
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                return editor;
+            },
+            [&] {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                return form.lvwRows.ListItems(1).Text();
+            },
+            "Topo Maps"},
+        {"a multi-line text box",
+            [&]() -> QWidget* {
+                form.txtNotes.Text("");
+                testinput::click(form.txtNotes.widget());
+                return form.txtNotes.widget();
+            },
+            [&] { return form.txtNotes.Text(); }, "Topo Maps\r\nsecond line\r\nthird"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.box);
+        QWidget* editor = row.open();
+        ASSERT_TRUE(editor);
+        pasteInto(editor, "Topo Maps\nsecond line\r\nthird");
+        EXPECT_EQ(row.shows(), row.expected);
+    }
+    for (const std::string& seen : changes)
+        EXPECT_EQ(seen.find_first_of("\r\n"), std::string::npos) << "a Change saw a line break: " << seen;
+    form.txtName.Text("set\nby code");
+    EXPECT_EQ(form.txtName.Text(), "set\nby code");
+    form.txtName.Change = nullptr;
 }
 
 TEST_F(InputPaths, ArrowKeysInAListViewRaiseItemClickForTheRowTheyReach)
