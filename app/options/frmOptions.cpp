@@ -9,7 +9,7 @@
 #include "app/options/options_scales.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/list_columns.h"
-#include "app/shell/setting_receivers.h"
+#include "app/shell/receiver_kinds.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {

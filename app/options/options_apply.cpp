@@ -10,8 +10,8 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/list_columns.h"
+#include "app/shell/receiver_kinds.h"
 #include "app/shell/setting_ports.h"
-#include "app/shell/setting_receivers.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_vars.h"
 
