@@ -64,7 +64,7 @@ protected:
         form->Show();
         return form;
     }
-    static void load(frmMainForm* form, const std::string& path)
+    static void load(const std::string& path)
     {
         ASSERT_EQ(
             mapwright::CallControl("addTrack",
@@ -85,8 +85,8 @@ protected:
     // The same with the playback window open and not started yet.
     static mapwright::frmMultiPlayForm& openPlaybackOfLoopAndItsNextDayCopy(frmMainForm* form, uint32_t& now)
     {
-        load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
-        load(form, kFixtures + "boulder-loop-next-day.gpx");
+        load(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
+        load(kFixtures + "boulder-loop-next-day.gpx");
         trigger(form, MenuId::cmdMultiPlay);
         mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
         w.tickCount = [&now] { return now; };
@@ -110,7 +110,7 @@ TEST_F(AnalysisEngine, LapsOfARideWithoutAHeartRateReadingSayNoData)
 {
     // A heart-rate sensor that read nothing: every point's rate is 255.
     frmMainForm* form = startEngine();
-    load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/figures/no-heart-readings.tcx");
+    load(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/figures/no-heart-readings.tcx");
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(0);
@@ -145,7 +145,7 @@ TEST_F(AnalysisEngine, LapsOfATrackWithoutTimesSayNoTimeData)
 {
     frmMainForm* form = startEngine();
     for (const char* file : {"steps-timed.gpx", "steps-untimed.gpx"})
-        load(form, kFigureFiles + file);
+        load(kFigureFiles + file);
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(0);
@@ -202,7 +202,7 @@ TEST_F(AnalysisEngine, ClimbingAnalysisOfATrackWithoutElevationsSaysNoData)
         {std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/walk-level.gpx", " 0 ft"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
-        load(form, row.file);
+        load(row.file);
         // The file just loaded chosen in the file list.
         const int count = form->activeTracks.ListItems.Count();
         for (int i = 1; i <= count; ++i)
@@ -232,7 +232,7 @@ TEST_F(AnalysisEngine, ClimbingAnalysisOfATrackWithoutElevationsSaysNoData)
 TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "three-laps.gpx");
+    load(kFixtures + "three-laps.gpx");
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(1); // laps by returns to the start
@@ -298,7 +298,7 @@ protected:
     std::vector<std::vector<std::string>> exportedLaps(const std::string& file)
     {
         frmMainForm* form = startEngine();
-        load(form, file);
+        load(file);
         trigger(form, MenuId::cmdLap);
         mapwright::frmLapForm& w = *mapwright::frmLap;
         const std::string csv = dir.file("laps.csv");
@@ -356,7 +356,7 @@ TEST_F(LapExport, ATrackWithoutTimesLeavesItsTimeCellsEmpty)
 TEST_F(AnalysisEngine, LapDistancesSortByTheDistanceWhateverUnitTheyAreShownIn)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "three-laps.gpx");
+    load(kFixtures + "three-laps.gpx");
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(0);
@@ -384,7 +384,7 @@ TEST_F(AnalysisEngine, LapDistancesSortByTheDistanceWhateverUnitTheyAreShownIn)
 TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "power-ride.gpx");
+    load(kFixtures + "power-ride.gpx");
     trigger(form, MenuId::mnuPower);
     mapwright::frmPowerForm& w = *mapwright::frmPower;
     // The title the view export gives the window's one file dialog is not the power file's.
@@ -438,7 +438,7 @@ std::string loopStartedLater(int minutes)
     for (std::sregex_iterator it(text.begin(), text.end(), stamp), end; it != end; ++it) {
         const std::smatch& m = *it;
         const int seconds = std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]) + minutes * 60;
-        char later[40];
+        char later[64]; // room for any int the format could be given
         std::snprintf(later, sizeof later, "<time>2024-06-01T%02d:%02d:%02dZ</time>", seconds / 3600, seconds / 60 % 60,
             seconds % 60);
         out.append(from, m[0].first).append(later);
@@ -466,7 +466,7 @@ TEST_F(AnalysisEngine, PlaybackRunBackwardsOverAGapReplaysTheLastRiderToEndFirst
     frmMainForm* form = startEngine();
     const std::string later = dir.file("boulder-loop-later.gpx");
     testing_support::writeFile(later, loopStartedLater(15));
-    load(form, later);
+    load(later);
     uint32_t now = 1000;
     mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
     // The later rider ended at 09:14:30 UTC (the first at 08:59:30), the next day's loop starts at
@@ -594,7 +594,7 @@ TEST_F(AnalysisEngine, PlaybackMarkersCarryTheLinesTheTogglesAskFor)
 TEST_F(AnalysisEngine, AutoOffsetFindsTheTrueStartOverASliverThatAgreesBetter)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "steady-ends.gpx");
+    load(kFixtures + "steady-ends.gpx");
     trigger(form, MenuId::mnuPower);
     mapwright::frmPowerForm& w = *mapwright::frmPower;
     dialogs->files.push_back(forms::FileAnswer{{kFixtures + "steady-ends-powertap.csv"}});
@@ -650,7 +650,7 @@ TEST_F(AnalysisEngine, ANetworkOfThreeRecordingsAndASimulationRunToItsEnd)
 {
     frmMainForm* form = startEngine();
     for (const char* name : {"trail-1.gpx", "trail-2.gpx", "trail-3.gpx"})
-        load(form, kFixtures + name);
+        load(kFixtures + name);
     mapwright::NetworkLastFileName = dir.file("Trails");
     trigger(form, MenuId::MakeNetwork);
     mapwright::frmGraphForm& w = *mapwright::frmGraph;
@@ -731,7 +731,7 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         for (const std::string& path : row.loaded)
-            load(form, path);
+            load(path);
         const int listed = mapwright::LayerCount;
         const size_t linesBefore = w.statustext.Text().size();
         apptest::typeOver(w.filename, row.typed);
@@ -749,8 +749,6 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.gpx")));
 }
-
-} // namespace
 
 // The window opens with "Auto Zoom" ticked: once the riders move, the map zooms to them without
 // the box being touched, and the info bar shows the new scale.
@@ -771,3 +769,5 @@ TEST_F(AnalysisEngine, PlaybackOpenedWithAutoZoomTickedZoomsTheMapToTheRiders)
     }
     EXPECT_NE(form->infoScaleText, before) << "the scale of the whole loop stays";
 }
+
+} // namespace

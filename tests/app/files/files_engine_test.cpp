@@ -605,8 +605,6 @@ TEST_F(LoadedFilesOnTheEngine, ReloadAsksBeforeItThrowsAwayUnsavedChanges)
     EXPECT_EQ(boxes->asked().size(), 2u);
 }
 
-} // namespace
-
 // A merge the engine cannot write (its folder does not exist) is not lost without a word: the
 // merged file stays listed as unsaved, the user is told why, and Exit asks about it.
 TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
@@ -631,3 +629,5 @@ TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
     EXPECT_EQ(prompts(), std::vector<std::string>{"Save changes to " + merged + "?"});
     EXPECT_TRUE(form->IsLoaded());
 }
+
+} // namespace

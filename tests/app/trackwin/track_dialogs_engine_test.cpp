@@ -287,7 +287,7 @@ TEST_F(TrackDialogsWithTheEngine, ASliderMovedWhileAPreviewRunsIsPreviewedAfterI
 
 TEST_F(TrackDialogsWithTheEngine, AWaypointTypedInUtmLandsWhereProjPutsIt)
 {
-    frmMainForm* form = startWithTrack();
+    startWithTrack();
     CoordinateType = 0;
     SavedCoordinateType = 0;
     SendCoordinateType();
