@@ -118,8 +118,8 @@ void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu)
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take)
 {
     box.LostFocus = take;
-    box.KeyDown = [take](int& KeyCode, int) {
-        if (KeyCode == forms::vbKeyReturn)
+    box.KeyDown = [take](int& KeyCode, int Shift) {
+        if (forms::IsEnterKey(KeyCode, Shift))
             take();
     };
 }

@@ -401,6 +401,13 @@ TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
     EXPECT_NE(w.timelabel.Caption().find("GPS elapsed time = 25:00"), std::string::npos) << w.timelabel.Caption();
 
     w.offsettext.Text("soon");
+    // Enter in the offset box attaches as the button does; with Shift held it is another key.
+    QTest::keyClick(w.offsettext.widget(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    QTest::keyClick(w.offsettext.widget(), Qt::Key_Return);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Offset must be numeric!");
+    boxes->clear();
     w.cmdAttach.Value(true);
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Offset must be numeric!");
