@@ -13,9 +13,12 @@
 //   BM_SortPointColumn: a click on the Elevation, then the Time header of the filled list
 //     (goal: 1 s a click).
 //   BM_OpenProfile: the track menu's "Profile (plus Playback)" until the window shows its drawn
-//     chart (goal: 0.3 s), once the start's status message on the map has faded.
+//     chart (goal: 0.3 s), once the start's status message on the map has faded; first_open_ms
+//     and first_open_system_ms (the system's share: the records' fresh pages) are the run's first
+//     open, later_open_ms the median of the others.
 //   BM_ProfileCursorMove/7, /-7: the mouse moved one step of 7 pixels across the chart, to the
-//     right or to the left: the cross, its statistics and the map's marker redrawn (goal: 16 ms).
+//     right or to the left: the cross, its statistics and the map's marker redrawn (goal: 16 ms),
+//     also once the start's status message has faded.
 // Run it pinned (taskset -c N,M) beside what it is compared with. MW_BENCH_SHOTS=<folder> saves a
 // picture of each window as its benchmark leaves it. No message box waits for a click here: each
 // is answered with its first button and kept, and a start that reported a fault ends every
@@ -35,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <vector>
 
 #include "platform/com/activation.h"
@@ -448,13 +452,27 @@ void waitForTheStartsStatusToFade()
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The processor time the system has spent for the process so far (the making of fresh pages above
+// all), in milliseconds.
+double systemMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) * 1e3 + static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
+}
+
 void BM_OpenProfile(benchmark::State& state)
 {
     if (!startedWithFile(state))
         return;
     waitForTheStartsStatusToFade();
+    std::vector<double> opens, systemSpent;
     for (auto _ : state) {
+        const double systemBefore = systemMs();
+        const Clock::time_point clicked = Clock::now();
         showProfile();
+        opens.push_back(secondsSince(clicked));
+        systemSpent.push_back(systemMs() - systemBefore);
         state.PauseTiming();
         const bool shown = mapwright::frmProfile->Visible();
         forms::Unload(*mapwright::frmProfile);
@@ -465,6 +483,12 @@ void BM_OpenProfile(benchmark::State& state)
             break;
         }
     }
+    if (opens.empty())
+        return;
+    // The first open of a run makes the records' room; the later ones find it made.
+    state.counters["first_open_ms"] = opens.front() * 1e3;
+    state.counters["first_open_system_ms"] = systemSpent.front();
+    state.counters["later_open_ms"] = median(std::vector<double>(opens.begin() + 1, opens.end())) * 1e3;
 }
 BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(3))->UseRealTime();
 
@@ -472,6 +496,7 @@ void BM_ProfileCursorMove(benchmark::State& state)
 {
     if (!startedWithFile(state))
         return;
+    waitForTheStartsStatusToFade();
     showProfile();
     mapwright::frmProfileForm& window = *mapwright::frmProfile;
     const int width = std::max(2, static_cast<int>(window.picProfile.ScaleWidth()) - 80);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/port/safe_file.h"
+
 #include "app/analysis/analysis_common.h"
 #include "app/files/file_question.h"
 #include "app/main/frmMain.h"
@@ -31,6 +33,11 @@ constexpr int kWithWaypoints = 3;
 // A recorded length above which a one-unit interval would give an unreadable number of rows.
 constexpr double kLongFileMetres = 800000;
 constexpr double kExportFailed = -1;
+// The control's answer to a fixed interval that cuts the file into more laps than its points tell
+// apart: it computed nothing and sent no row.
+constexpr double kIntervalTooShort = -2;
+constexpr const char* kIntervalTooShortText = "Interval too short for this file";
+constexpr uint32_t kRefusalRed = 0x0000C0;
 // The control's start-of-analysis row.
 constexpr double kClearingRow = -1.0;
 // The times of a lap on a track without times: its duration, stopped and transition times all.
@@ -82,6 +89,9 @@ frmLapForm::frmLapForm() : ToolWindowForm("frmLap")
     secondsbox.Enabled(false);
     ExportCMD.Caption("Export to Excel");
     wpcmd.Caption("Place Waypoints");
+    errorlabel.Caption(kIntervalTooShortText);
+    errorlabel.ForeColor(kRefusalRed);
+    errorlabel.Visible(false);
     typecombo.Click = [this] { typecombo_Click(); };
     unitcombo.Click = [this] { RunLapAnalysis(false, "", false); };
     distbox.Change = [this] { RunLapAnalysis(false, "", false); };
@@ -144,6 +154,7 @@ void frmLapForm::RunLapAnalysis(bool exportFlag, const std::string& exportPath, 
 {
     if (!IsLoaded() || typecombo.ListIndex() < 0)
         return;
+    errorlabel.Visible(false);
     const std::optional<double> typed = forms::ParseUserNumber(distbox.Text());
     if (!typed)
         return;
@@ -154,11 +165,20 @@ void frmLapForm::RunLapAnalysis(bool exportFlag, const std::string& exportPath, 
     if (value <= 0)
         return;
     const int command = kind + (waypoints ? kWithWaypoints : 0);
+    port::forgetLastSaveFailure();
     const double result = CallControl("requestLapAnalysis",
         {TextArg(chosenPath()), I4Arg(command), BoolArg(exportFlag), TextArg(exportPath), R8Arg(value), R8Arg(value),
             R8Arg(0), R8Arg(0)});
-    if (result == kExportFailed)
-        forms::MsgBox("Could not open file for export.  Check that it is not open (e.g. in Excel)", forms::vbCritical);
+    // The system's reason, when the export gave one, says what to change ("No space left on device").
+    if (result == kExportFailed) {
+        const std::string reason = port::lastSaveFailure();
+        forms::MsgBox("Could not open file for export.  Check that it is not open (e.g. in Excel)" +
+                (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(exportPath, reason)),
+            forms::vbCritical);
+    }
+    // Said in the window, not in a box: each keystroke runs the analysis, and a number on its way
+    // to a longer one ("0.0001" to "0.00015") is refused as it passes.
+    errorlabel.Visible(result == kIntervalTooShort);
 }
 
 // The caption as wide as the longest of the kinds' captions, the boxes and buttons after it.
@@ -174,6 +194,7 @@ void frmLapForm::placeValueRow()
     secondsbox.Move(unitLeft, 260, 1500, 315);
     ExportCMD.Move(unitcombo.Left() + unitcombo.Width() + kUnitToButton, 220, 1800, 400);
     wpcmd.Move(ExportCMD.Left() + ExportCMD.Width() + kButtonGap, 220, 1800, 400);
+    errorlabel.Move(Label2.Left(), 660, wpcmd.Left() + wpcmd.Width() - Label2.Left(), 255);
 }
 
 void frmLapForm::typecombo_Click()

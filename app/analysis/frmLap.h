@@ -28,6 +28,8 @@ public:
     forms::TextBox secondsbox{&Frame1, "secondsbox"};
     forms::CommandButton ExportCMD{&Frame1, "ExportCMD"};
     forms::CommandButton wpcmd{&Frame1, "wpcmd"};
+    // Under the value row: why the control refused the interval typed.
+    forms::Label errorlabel{&Frame1, "errorlabel"};
 
     void LayerCombo_Click() override;
 

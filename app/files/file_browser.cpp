@@ -62,7 +62,8 @@ void FilesPaneForm::cmdRemoveTrack_Click()
         forms::ListItem& row = activeTracks.ListItems(i);
         if (!row.Selected())
             continue;
-        const std::string key = row.Key();
+        // A file saved under another name (it was read-only) is removed under that name.
+        std::string key = row.Key();
         for (int j = 0; j < LayerCount; ++j) {
             LayerRecord& record = Layers[static_cast<size_t>(j)];
             if (record.Path != key || !record.Modified)
@@ -72,14 +73,10 @@ void FilesPaneForm::cmdRemoveTrack_Click()
             if (answer == forms::vbCancel)
                 return;
             if (answer == forms::vbYes) {
-                const double r = SaveFileSaying(record.Path);
-                // No to the control's own question about power values is the user's cancel.
-                if (r == kSaveLayerDeclined)
+                // No to the control's own question about power values is the user's cancel; a
+                // failure has been said.
+                if (saveLoadedFile(key) != 0)
                     return;
-                if (r != 0) {
-                    ShowWriteError(key);
-                    return;
-                }
                 record.Modified = false;
             }
         }

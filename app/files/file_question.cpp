@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/forms/common_dialog.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
+#include "platform/forms/msgbox.h"
 
 namespace mapwright {
 
@@ -38,6 +41,29 @@ private:
     QPointer<QWidget> asking_;
 };
 
+// The folder a save's name lies in, when nothing is there: the file could only fail when it is
+// written, after the window that asked had gone on as if it were saved. A bare name lies in the
+// current folder, and a folder that is a file is left to the write, which names it so.
+std::optional<std::string> missingFolderOf(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::exists(folder, error) || error)
+        return std::nullopt;
+    return folder.string();
+}
+
+bool refusedAsInMissingFolder(const std::string& path, const std::string& title)
+{
+    const std::optional<std::string> folder = missingFolderOf(path);
+    if (!folder)
+        return false;
+    forms::MsgBox("Cannot save \"" + std::filesystem::path(path).filename().string() + "\": the folder \"" + *folder +
+            "\" does not exist.",
+        forms::vbExclamation, title);
+    return true;
+}
+
 } // namespace
 
 void SetFileQuestionDialog(forms::CommonDialog* dialog) { questionDialog() = dialog; }
@@ -48,23 +74,40 @@ std::optional<ChosenFile> AskForFile(const FileQuestion& question)
     if (!dialog || !dialog->Parent().IsLoaded())
         return std::nullopt;
     const AskingWindowKeptInFront keptInFront;
-    try {
-        dialog->CancelError(true);
-        dialog->FileName(question.fileName);
-        dialog->InitDir(question.initDir);
-        dialog->Filter(question.filter);
-        if (question.filterIndex)
-            dialog->FilterIndex(*question.filterIndex);
-        dialog->Flags(question.flags);
-        dialog->DialogTitle(question.title);
-        if (question.kind == FileQuestion::Kind::Save)
-            dialog->ShowSave(question.refuses);
-        else
-            dialog->ShowOpen();
-    } catch (const forms::RuntimeError&) {
-        return std::nullopt;
+    std::string offered = question.fileName;
+    for (;;) {
+        // Every save's name is checked for its folder after the asking window's own check; a
+        // name refused for its folder is offered again to be mended.
+        std::optional<std::string> inMissingFolder;
+        const auto refuses = [&](const std::string& name) {
+            if (question.refuses && question.refuses(name))
+                return true;
+            if (!refusedAsInMissingFolder(name, question.title))
+                return false;
+            inMissingFolder = name;
+            return true;
+        };
+        try {
+            dialog->CancelError(true);
+            dialog->FileName(offered);
+            dialog->InitDir(question.initDir);
+            dialog->Filter(question.filter);
+            if (question.filterIndex)
+                dialog->FilterIndex(*question.filterIndex);
+            dialog->Flags(question.flags);
+            dialog->DialogTitle(question.title);
+            if (question.kind == FileQuestion::Kind::Save)
+                dialog->ShowSave(refuses);
+            else
+                dialog->ShowOpen();
+        } catch (const forms::RuntimeError&) {
+            if (!inMissingFolder)
+                return std::nullopt;
+            offered = *inMissingFolder;
+            continue;
+        }
+        return ChosenFile{dialog->FileName(), dialog->FilterIndex()};
     }
-    return ChosenFile{dialog->FileName(), dialog->FilterIndex()};
 }
 
 std::optional<std::string> AskFileName(const FileQuestion& question)

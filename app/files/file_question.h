@@ -40,7 +40,8 @@ struct ChosenFile {
 // goes.
 void SetFileQuestionDialog(forms::CommonDialog* dialog);
 
-// The chosen file, or nothing when the user cancelled or no main window is there to ask with.
+// The chosen file, or nothing when the user cancelled or no main window is there to ask with. A
+// save's name in a folder that does not exist is refused, saying so, and asked again.
 std::optional<ChosenFile> AskForFile(const FileQuestion& question);
 // The same, the chosen name alone.
 std::optional<std::string> AskFileName(const FileQuestion& question);

@@ -2,6 +2,9 @@
 // merges. A loaded file's identity is its path, held in the record, the list row, the control,
 // the per-file windows and the tool windows' lists; a save under a new name moves all of them.
 #include "platform/port/file_formats.h"
+#include "platform/port/paths.h"
+#include "platform/port/safe_file.h"
+#include "platform/port/save_copies.h"
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
@@ -51,24 +54,81 @@ bool RefusedAsLoaded(const std::string& path, const std::string& saved)
     return true;
 }
 
+double FilesPaneForm::saveLoadedFileAs(const std::string& key, std::string& renamed)
+{
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+        .fileName = GetFilename(key, 2),
+        .filter = SaveFilterOf(kSaveAsDialog),
+        .flags = kSaveAsFlags,
+        .initDir = GetFilename(key, 0) + GetFilename(key, 1),
+        .title = "Save as...",
+        .filterIndex = SaveAsEntryOfExtension(GetFilename(key, 3)),
+        .refuses = [&](const std::string& name) { return RefusedAsLoaded(name, key); }});
+    if (!chosen)
+        return kSaveLayerDeclined;
+    renamed = *chosen;
+    const double r = SaveFileSaying(key, renamed);
+    if (r == kSaveLayerDeclined)
+        return r;
+    if (r != 0) {
+        ShowWriteError(renamed);
+        return r;
+    }
+    if (port::isExportOnlyTarget(renamed))
+        return r;
+    forms::ListItem* row = activeTracks.ListItems.Find(key);
+    fileRenamed(key, renamed);
+    for (int j = 0; j < LayerCount; ++j) {
+        LayerRecord& record = Layers[static_cast<size_t>(j)];
+        if (record.Path != key)
+            continue;
+        record.Path = renamed;
+        if (row)
+            row->Key(renamed);
+        record.Name = GetFilename(renamed, 2);
+        record.Modified = false;
+        updateRow(static_cast<int16_t>(j));
+    }
+    RefillToolWindowLists();
+    return r;
+}
+
+double FilesPaneForm::saveLoadedFile(std::string& path)
+{
+    const double r = SaveFileSaying(path);
+    if (r == 0 || r == kSaveLayerDeclined)
+        return r;
+    // A file the user may not write stays as it is; the changes can still go into another file.
+    if (port::replaceRefusal(port::savedFileOf(path)).empty()) {
+        ShowWriteError(path);
+        return r;
+    }
+    if (forms::MsgBox(port::writeFailureMessage(path, port::lastSaveFailure()) + "\r\nSave it under another name?",
+            forms::vbYesNo | forms::vbExclamation) != forms::vbYes)
+        return r;
+    std::string renamed;
+    const double as = saveLoadedFileAs(path, renamed);
+    // Written as an export, the file is still unsaved under its own name.
+    if (as == 0 && port::isExportOnlyTarget(renamed))
+        return kSaveLayerDeclined;
+    if (as == 0)
+        path = renamed;
+    return as;
+}
+
 void FilesPaneForm::mnuSaveSel_Click()
 {
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
         if (!row.Selected())
             continue;
-        const std::string key = row.Key();
+        std::string key = row.Key();
         if (endsWithCase(key, "fit") || endsWithCase(key, "kmz")) {
             mnuSaveAsSingle_Click();
             return;
         }
-        const double r = SaveFileSaying(key);
-        if (r == kSaveLayerDeclined)
+        if (saveLoadedFile(key) != 0)
             return;
-        if (r != 0) {
-            ShowWriteError(key);
-            return;
-        }
         for (int j = 0; j < LayerCount; ++j)
             if (Layers[static_cast<size_t>(j)].Path == key) {
                 Layers[static_cast<size_t>(j)].Modified = false;
@@ -84,39 +144,9 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
             forms::ListItem& row = activeTracks.ListItems(i);
             if (!row.Selected())
                 continue;
-            const std::string key = row.Key();
-            const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
-                .fileName = GetFilename(key, 2),
-                .filter = SaveFilterOf(kSaveAsDialog),
-                .flags = kSaveAsFlags,
-                .initDir = GetFilename(key, 0) + GetFilename(key, 1),
-                .title = "Save as...",
-                .filterIndex = SaveAsEntryOfExtension(GetFilename(key, 3)),
-                .refuses = [&](const std::string& name) { return RefusedAsLoaded(name, key); }});
-            if (!chosen)
+            std::string renamed;
+            if (saveLoadedFileAs(row.Key(), renamed) != 0 || port::isExportOnlyTarget(renamed))
                 return;
-            const std::string renamed = *chosen;
-            const double r = SaveFileSaying(key, renamed);
-            if (r == kSaveLayerDeclined)
-                return;
-            if (r != 0) {
-                ShowWriteError(renamed);
-                return;
-            }
-            if (port::isExportOnlyTarget(renamed))
-                return;
-            fileRenamed(key, renamed);
-            for (int j = 0; j < LayerCount; ++j) {
-                LayerRecord& record = Layers[static_cast<size_t>(j)];
-                if (record.Path != key)
-                    continue;
-                record.Path = renamed;
-                row.Key(renamed);
-                record.Name = GetFilename(renamed, 2);
-                record.Modified = false;
-                updateRow(static_cast<int16_t>(j));
-            }
-            RefillToolWindowLists();
         }
     } catch (const std::exception&) {
         return;
@@ -127,13 +157,10 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
 void FilesPaneForm::mnuSaveAll_Click()
 {
     for (int i = 0; i < LayerCount; ++i) {
-        const std::string path = Layers[static_cast<size_t>(i)].Path;
-        const double r = SaveFileSaying(path);
-        if (r == 0) {
+        std::string path = Layers[static_cast<size_t>(i)].Path;
+        if (saveLoadedFile(path) == 0) {
             Layers[static_cast<size_t>(i)].Modified = false;
             updateRow(static_cast<int16_t>(i));
-        } else if (r != kSaveLayerDeclined) {
-            ShowWriteError(path);
         }
     }
 }

@@ -85,6 +85,16 @@ public:
     void mnuExplore_Click();
     void mnuSaveSel_Click();
     void mnuSaveAsSingle_Click();
+    // Saves a loaded file under its own name, saying how it went; a failure is said. A file the
+    // user may not write is not replaced: the user is told why and asked whether to save it under
+    // another name, and `path` becomes the name it is then known by. saveLayer's answer, or
+    // kSaveLayerDeclined when nothing was saved under a name the file keeps and nothing failed.
+    double saveLoadedFile(std::string& path);
+    // Save As of one loaded file (its list row's key): the name asked in the file's folder, the
+    // file written under it and, unless it was written as an export, known by it from now on
+    // (`renamed`). saveLayer's answer, or kSaveLayerDeclined for a cancelled question; a failure
+    // is said.
+    double saveLoadedFileAs(const std::string& key, std::string& renamed);
     void mnuSaveAll_Click();
     void mnuMergeFiles_Click();
     void mnuSaveSegAs_Click();

@@ -1,6 +1,9 @@
 #include "app/files/tile_set_check_list.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/shell/app_records.h"
 #include "app/shell/builtin_tables.h"
@@ -20,9 +23,23 @@ int32_t tileListSetBit(int id) { return tileListBit(id < kFirstMaskSetCount ? id
 
 int tileListRowOfSet(int id) { return id - FirstListedTileSet() + 1; }
 int tileListFirstWmsRow() { return kLastListedTileSet + 2 - FirstListedTileSet(); }
-int tileListRowOfWmsStep(int server, int step) { return tileListFirstWmsRow() + kWmsSteps * server + step; }
 
 int tileListServerCount() { return std::min<int>(WmsServerCount, static_cast<int>(WmsServers.size())); }
+
+// Each WMS row carries its server's internal number: servers added or removed in the WMS window
+// while the list is open move the records, not the rows, and the ticks go back to the server
+// each row was made for. A server added meanwhile has no rows and keeps its Download. Servers that
+// share a number (settings written by hand) are told apart by their order. One tag per server.
+std::vector<std::string> wmsRowTags()
+{
+    std::map<int16_t, int> seen;
+    std::vector<std::string> tags;
+    for (int j = 0; j < tileListServerCount(); ++j) {
+        const int16_t number = WmsServers[static_cast<size_t>(j)].InternalNum;
+        tags.push_back(std::to_string(number) + "#" + std::to_string(seen[number]++));
+    }
+    return tags;
+}
 
 template <typename Mask>
 void tileListSetBitTo(Mask& mask, int32_t bit, bool on)
@@ -39,11 +56,15 @@ void FillTilesetList(forms::ListView& list, int32_t mask1, int32_t mask2, bool e
     for (int id = FirstListedTileSet(); id <= kLastListedTileSet; ++id)
         list.ListItems.Add(0, {}, TileSetNames[static_cast<size_t>(id)]);
     if (includeWms) {
+        const std::vector<std::string> tags = wmsRowTags();
         for (int j = 0; j < tileListServerCount(); ++j) {
             const WmsServerRecord& server = WmsServers[static_cast<size_t>(j)];
-            for (int k = 0; k < kWmsSteps; ++k)
-                list.ListItems.Add(0, {}, server.DispName + " " + WmsStepNames[static_cast<size_t>(k)])
-                    .Checked((server.Download & tileListBit(k)) != 0);
+            for (int k = 0; k < kWmsSteps; ++k) {
+                forms::ListItem& row =
+                    list.ListItems.Add(0, {}, server.DispName + " " + WmsStepNames[static_cast<size_t>(k)]);
+                row.Checked((server.Download & tileListBit(k)) != 0);
+                row.Tag = tags[static_cast<size_t>(j)];
+            }
         }
         list.ListItems.Add(0, {}, "Elevation (ALL)").Checked(elevation);
     }
@@ -60,12 +81,20 @@ void ReadTilesetList(
             tileListMaskOf(id, mask1, mask2), tileListSetBit(id), list.ListItems(tileListRowOfSet(id)).Checked());
     if (!includeWms)
         return;
+    const int elevationRow = list.ListItems.Count();
+    std::map<std::string, int> firstRowOf;
+    for (int row = tileListFirstWmsRow(); row < elevationRow; row += kWmsSteps)
+        firstRowOf.emplace(list.ListItems(row).Tag, row);
+    const std::vector<std::string> tags = wmsRowTags();
     for (int j = 0; j < tileListServerCount(); ++j) {
         WmsServerRecord& server = WmsServers[static_cast<size_t>(j)];
+        const auto rows = firstRowOf.find(tags[static_cast<size_t>(j)]);
+        if (rows == firstRowOf.end())
+            continue;
         for (int k = 0; k < kWmsSteps; ++k)
-            tileListSetBitTo(server.Download, tileListBit(k), list.ListItems(tileListRowOfWmsStep(j, k)).Checked());
+            tileListSetBitTo(server.Download, tileListBit(k), list.ListItems(rows->second + k).Checked());
     }
-    elevation = list.ListItems(list.ListItems.Count()).Checked();
+    elevation = list.ListItems(elevationRow).Checked();
 }
 
 } // namespace mapwright

@@ -24,7 +24,8 @@ void FillTilesetList(forms::ListView& list, int32_t mask1, int32_t mask2, bool e
 
 // Takes the ticks back into the masks, each server's Download and the elevation flag (these two
 // only with WMS rows). Only the bits that have a row change: bits of sets the list does not show
-// keep their value. wmsMask is cleared.
+// keep their value, and so does the Download of a server added since the list was filled (a
+// server's rows are found by its internal number). wmsMask is cleared.
 void ReadTilesetList(
     forms::ListView& list, int32_t& mask1, int32_t& mask2, int32_t& wmsMask, bool& elevation, bool includeWms);
 

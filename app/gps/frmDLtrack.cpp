@@ -29,6 +29,7 @@ constexpr int32_t kPanelRoom = 700;
 constexpr int32_t kPanelAboveBottom = 750;
 constexpr int kDlPollMs = 500;
 constexpr long kDlSaveFlags = 8202;
+constexpr const char* kNoTracksToSave = "There are no downloaded tracks to save.";
 
 // The kinds of track file a folder load reads, matched in any letter case.
 bool isTrackFileName(std::string name)
@@ -273,6 +274,12 @@ void frmDLtrackForm::cmdDone_Click()
 {
     if (refuseWhileLoading())
         return;
+    // With no track listed (the window opened from the maintenance panel without a download) there
+    // is nothing to save: no empty file is written, and none loaded.
+    if (dlTracks.ListItems.Count() == 0) {
+        forms::MsgBox(kNoTracksToSave, forms::vbExclamation);
+        return;
+    }
     GPSDialog->doGPSfiledialog();
 }
 

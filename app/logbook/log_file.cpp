@@ -49,9 +49,15 @@ LogSlurp readWholeLogFile(const std::string& path, std::string& text)
 // Why a file that could not be read at all is not written over.
 constexpr const char* kUnreadLogKept = "the file could not be read, so it is not replaced";
 
-// Keeps the file as it was read before it is replaced; false, with the file that could not be
-// written and why, when the backup could not be made.
-bool backUpDamagedLogFile(const std::string& path, std::string* failedPath = nullptr, std::string* reason = nullptr)
+// The backup's name: the log book file's with ".bak"; a later backup of other text gets a number
+// (backUpDamagedLogFile).
+std::string backupNameOf(const std::string& path) { return path + ".bak"; }
+
+// Keeps the file as it was read before it is replaced, under a name of its own: an earlier backup,
+// which holds what an earlier damaged file lost, is never written over. False, with the file that
+// could not be written and why, when the backup could not be made; keptAs names the backup made.
+bool backUpDamagedLogFile(const std::string& path, std::string* failedPath = nullptr, std::string* reason = nullptr,
+    std::string* keptAs = nullptr)
 {
     LogFileState& state = logFileState();
     if (state.readWhole)
@@ -63,11 +69,14 @@ bool backUpDamagedLogFile(const std::string& path, std::string* failedPath = nul
             *reason = kUnreadLogKept;
         return false;
     }
-    if (!port::saveFileSafely(path + ".bak", state.damagedText, reason)) {
+    const std::string kept = port::keepTextUnderFreeName(backupNameOf(path), state.damagedText, reason);
+    if (kept.empty()) {
         if (failedPath)
-            *failedPath = path + ".bak";
+            *failedPath = backupNameOf(path);
         return false;
     }
+    if (keptAs)
+        *keptAs = kept;
     state = {};
     return true;
 }
@@ -114,8 +123,9 @@ void tellOfSkippedEntries(const ParsedLog& parsed, const std::string& text, cons
         return;
     toldOf = text;
     // The copy is made now, so that the message can name it.
-    const bool kept = backUpDamagedLogFile(path);
-    forms::MsgBox(skippedEntriesMessage(parsed.skippedDates, path + ".bak", kept), forms::vbExclamation);
+    std::string backup = backupNameOf(path);
+    const bool kept = backUpDamagedLogFile(path, nullptr, nullptr, &backup);
+    forms::MsgBox(skippedEntriesMessage(parsed.skippedDates, backup, kept), forms::vbExclamation);
 }
 
 } // namespace

@@ -221,6 +221,8 @@ private:
     void wireMapPopups();
     void wireMainCommands();
     void connectViewAndPopupEvents();
+    // Downloading is on again: the status line no longer says that it went off.
+    void forgetDownloadsSwitchedOff();
     void connectMapPopupEvents();
     void startRedrawTimer();
     void sendKeyToMap(const char* key, bool resetFirst);

@@ -35,9 +35,13 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         if (answer != forms::vbYes)
             continue;
         double saved = -1;
-        forms::IgnoreErrors([&] { saved = SaveFileSaying(layer.Path); });
+        std::string path = layer.Path;
+        forms::IgnoreErrors([&] { saved = saveLoadedFile(path); });
+        // The program stays with the unsaved file. A failure was said by the save; here the
+        // control's own question declined counts as a failed save too, and is said as one.
         if (saved != 0) {
-            ShowWriteError(layer.Path);
+            if (saved == kSaveLayerDeclined)
+                ShowWriteError(layer.Path);
             Cancel = 1;
             return;
         }

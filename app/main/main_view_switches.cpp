@@ -44,6 +44,8 @@ const ShadeDropDown kShadeDropDown[] = {
     {"Heart Rate", 3},
 };
 
+const char* const kDownloadsSwitchedOffStatus = "Map downloading switched off after repeated failures";
+
 } // namespace
 
 void frmMainForm::wireViewSwitches()
@@ -124,9 +126,11 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
         downloadingFailedOff_ = downloadingFailedOff_ && !pressed;
         m[MenuId::mnuTogDownload].Checked(pressed);
         SendDownloading(Downloading);
-        if (pressed)
+        if (pressed) {
+            forgetDownloadsSwitchedOff();
             for (const auto& [room, follow] : handOffs_.downloadingSwitchedOn)
                 follow();
+        }
         break;
     case kToggleArrows:
         m[MenuId::mnuShowArrows].Checked(pressed);
@@ -161,6 +165,7 @@ void frmMainForm::switchDownloadingOnForThisRun()
 {
     menus().ToolbarSelectShow.Buttons(kToggleDownloading).Value(forms::tbrPressed);
     SendDownloading(true);
+    forgetDownloadsSwitchedOff();
 }
 
 void frmMainForm::mnuShade_Click(int index)
@@ -195,6 +200,13 @@ void frmMainForm::ToolbarSelectShow_ButtonMenuClick(int entry)
         setShadeCheck(menus(), ShadeBy + 1);
 }
 
+void frmMainForm::forgetDownloadsSwitchedOff()
+{
+    // Whatever the status line said since is left as it is.
+    if (StatusBar1.SimpleText() == kDownloadsSwitchedOffStatus)
+        ShowStatus("");
+}
+
 void frmMainForm::connectViewAndPopupEvents()
 {
     // Downloads failed again and again and the control stopped downloading for this run: the
@@ -204,7 +216,7 @@ void frmMainForm::connectViewAndPopupEvents()
         downloadingFailedOff_ = true;
         menus().ToolbarSelectShow.Buttons(kToggleDownloading).Value(forms::tbrUnpressed);
         menus()[MenuId::mnuTogDownload].Checked(false);
-        ShowStatus("Map downloading switched off after repeated failures");
+        ShowStatus(kDownloadsSwitchedOffStatus);
     });
     connectMapPopupEvents();
 }

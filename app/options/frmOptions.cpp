@@ -294,6 +294,7 @@ void frmOptionsForm::loadGpsPage(forms::ErrorTrap& trap)
         fillCombo(BaudCombo, {"1200", "4800", "9600", "38400", "19200", "57600", "115200"});
     });
     trap([&] {
+        portChosen_ = false;
         PortCombo.Text(std::to_string(GPSPort));
         selectEntry(GPSCombo, GPSType);
         selectEntry(BaudCombo, GPSBaud);

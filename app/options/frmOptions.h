@@ -329,6 +329,8 @@ private:
     int16_t loadedUnits_ = 0;
     // The arrow interval box holds typing not yet taken.
     bool arrowIntervalTyped_ = false;
+    // The user picked or typed the GPS port since the page was loaded.
+    bool portChosen_ = false;
 
     struct SettingCheckBox {
         forms::CheckBox* box;

@@ -173,8 +173,13 @@ void frmOptionsForm::applyGpsPage(forms::ErrorTrap& trap)
 {
     trap([&] { GPSType = static_cast<int16_t>(GPSCombo.ListIndex()); });
     if (!IsUsbKind(GPSType))
-        if (const std::optional<int16_t> port = TypedGpsPort(PortCombo.Text()))
-            ChooseGpsPort(*port);
+        if (const std::optional<int16_t> port = TypedGpsPort(PortCombo.Text())) {
+            // A box the user left as loaded keeps the device the port was chosen with.
+            if (portChosen_)
+                ChooseGpsPortAsListed(*port);
+            else
+                ChooseGpsPort(*port);
+        }
     trap([&] { GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex()); });
 }
 

@@ -90,6 +90,11 @@ void frmOptionsForm::connectListHandlers()
     zoomInText.KeyDown = [this](int& KeyCode, int) { captureKey(zoomInText, ZoomInKey, KeyCode); };
     zoomOutText.KeyDown = [this](int& KeyCode, int) { captureKey(zoomOutText, ZoomOutKey, KeyCode); };
     GPSCombo.Click = [this] { GPSCombo_Click(); };
+    // A port the user picks from the list or types is chosen now, with the device it stands for
+    // now: the list shows bare numbers, and the same number may stand for another device than it
+    // did when it was chosen before.
+    PortCombo.Click = [this] { portChosen_ = true; };
+    PortCombo.KeyPress = [this](int&) { portChosen_ = true; };
     cmdChooseMapData.Click = [this] { chooseFolder(txtMapData, MapDataDirectory); };
     cmdChooseTracksDir.Click = [this] { chooseFolder(txtTracksDir, DefaultTrackDirectory); };
     cmdChooseDEMDir.Click = [this] { chooseFolder(txtDEMDir, DEMDirectory); };

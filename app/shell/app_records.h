@@ -55,7 +55,8 @@ struct WmsServerRecord {
     int16_t InternalNum = 0;
     int16_t Active = 1;
     int16_t Shortcut = 0;
-    int16_t Download = 255;
+    // A slot never used fetches none of its steps in a batch download until the user ticks them.
+    int16_t Download = 0;
 };
 
 extern std::vector<LayerRecord> Layers;

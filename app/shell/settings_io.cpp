@@ -4,7 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/forms/msgbox.h"
 #include "platform/port/numbers.h"
+#include "platform/port/safe_file.h"
 
 #include "app/shell/builtin_tables.h"
 #include "app/shell/list_columns.h"
@@ -281,7 +283,12 @@ bool SaveSettings(const ShownFileList* shownList)
         store.SaveSettingStr("Network", "ProxyPass", "");
     for (const char* section : {"Networks", "PolyTest", "MultiPlayback", "3d", "Athlete"})
         writeSettingsSection(store, section);
-    return store.commitBatch();
+    // The settings file stays as it was; the user is told why, at exit too.
+    std::string reason;
+    if (store.commitBatch(&reason))
+        return true;
+    forms::MsgBox(port::writeFailureMessage(store.filePath(), reason), forms::vbCritical);
+    return false;
 }
 
 } // namespace mapwright

@@ -71,7 +71,7 @@ void GetSettings();
 void ReadSettingsSection(const char* section);
 void ValidateSettings();
 // Writes every variable back in one whole-file replacement; false when the file could not be
-// replaced (the previous one is then kept). A window that saves while the main window is open
+// replaced (the previous one is then kept, and the user is told why in a message box). A window that saves while the main window is open
 // passes what its loaded-file list shows (MainWindow()->shownFileList()), so the files and
 // columns keep the order and widths the user gave them.
 bool SaveSettings(const ShownFileList* shownList = nullptr);

@@ -14,6 +14,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/port/numbers.h"
+
 namespace mapwright {
 namespace {
 
@@ -49,6 +51,30 @@ bool readHandOffMessage(int fd, std::string& text)
         if (text.size() > kHandOffMaxBytes)
             return false;
     }
+}
+
+// The receiver's one-byte answer is there to read now.
+bool answerArrived(int fd)
+{
+    char answer = 0;
+    ssize_t n = 0;
+    do
+        n = recv(fd, &answer, 1, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    return n == 1;
+}
+
+// Answers the sender that its message is taken; false when the sender is gone (it gave up waiting
+// and said that nothing was opened). Never SIGPIPE: a sender that gave up must not end this
+// program.
+bool answerTaken(int peer)
+{
+    const char taken = '1';
+    ssize_t n = 0;
+    do
+        n = send(peer, &taken, 1, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n == 1;
 }
 
 } // namespace
@@ -95,9 +121,14 @@ bool SendString(const std::string& folder, const std::string& text, int answerWa
         }
         shutdown(fd, SHUT_WR);
         // The receiver answers one byte once it has the message.
-        char answer = 0;
         pollfd wait{fd, POLLIN, 0};
-        delivered = sent == text.size() && poll(&wait, 1, answerWaitMs) == 1 && read(fd, &answer, 1) == 1;
+        delivered = sent == text.size() && poll(&wait, 1, answerWaitMs) == 1 && answerArrived(fd);
+        // Given up: from here the receiver's answer fails, and so it drops the message; an answer
+        // that came before the reading side closed is still read, and then the message was taken.
+        if (!delivered && sent == text.size()) {
+            shutdown(fd, SHUT_RD);
+            delivered = answerArrived(fd);
+        }
     }
     ::close(fd);
     return delivered;
@@ -246,13 +277,11 @@ void HandOffReceiver::acceptOne()
     ucred credentials{};
     socklen_t size = sizeof credentials;
     std::string text;
+    // Only a message whose sender heard that it was taken is opened: one whose sender gave up
+    // waiting was reported to the user as not opened.
     if (getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == getuid() &&
-        readHandOffMessage(peer, text)) {
-        const char taken = '1';
-        (void)!write(peer, &taken, 1);
-        if (handler_)
-            QTimer::singleShot(0, notifier_.get(), [handler = handler_, text] { handler(text); });
-    }
+        readHandOffMessage(peer, text) && answerTaken(peer) && handler_)
+        QTimer::singleShot(0, notifier_.get(), [handler = handler_, text] { handler(text); });
     ::close(peer);
 }
 
@@ -285,8 +314,8 @@ std::string handOffRefusalMessage(const std::string& text)
     return message;
 }
 
-StartClaim claimOrHandOff(
-    const std::string& folder, const std::vector<std::string>& arguments, const std::string& workingDir)
+StartClaim claimOrHandOff(const std::string& folder, const std::vector<std::string>& arguments,
+    const std::string& workingDir, int answerWaitMs)
 {
     if (WeAreAlone(folder, kAppMutexName))
         return {StartRole::First, {}};
@@ -308,13 +337,13 @@ StartClaim claimOrHandOff(
     }
     if (!named.empty() && sent.empty())
         return {StartRole::Refused, leftOut + "; Mapwright is running and opened nothing."};
-    const bool delivered = SendString(folder, handOffMessage(sent));
+    const bool delivered = SendString(folder, handOffMessage(sent), answerWaitMs);
     if (delivered && !named.empty() && readable == 0)
         return {StartRole::Refused, leftOut + "; Mapwright is running and opened nothing."};
     if (delivered)
         return {StartRole::HandedOver, leftOut.empty() ? leftOut : leftOut + "; Mapwright opened the other files."};
     return {StartRole::NotReached,
-        "Mapwright is running but did not take the file within " + std::to_string(kHandOffAnswerWaitMs / 1000) +
+        "Mapwright is running but did not take the file within " + port::cformat("%g", answerWaitMs / 1000.0) +
             " s; nothing was opened. Try again once it is free."};
 }
 

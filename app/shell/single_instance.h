@@ -33,7 +33,8 @@ bool WeAreAlone(const std::string& folder, const std::string& name);
 inline constexpr int kHandOffAnswerWaitMs = 10000;
 
 // Sends the text to the running instance and waits until it has taken it. False when no instance
-// listens or none answers in time. Several paths travel as one text, a line each
+// listens or none answers in time; the instance then drops the text when it comes to it, so that
+// the two agree on whether it was taken. Several paths travel as one text, a line each
 // (handOffMessage).
 bool SendString(const std::string& folder, const std::string& text, int answerWaitMs = kHandOffAnswerWaitMs);
 
@@ -56,7 +57,8 @@ std::string handOffPathProblem(const std::string& path);
 
 // The running instance's end: takes each message, answers that it has it, and then calls the
 // handler on the UI thread with the text (so a message box the handler shows never holds the
-// sender).
+// sender). A message whose sender has given up waiting gets no handler: its answer finds the
+// sender gone.
 class HandOffReceiver {
 public:
     explicit HandOffReceiver(std::function<void(const std::string&)> handler);
@@ -101,8 +103,9 @@ struct StartClaim {
 // file that is no readable file. Such files are handed over too, so that the running instance
 // names them in its own window; only a path holding a line end or another control character is
 // not. Refused when none of the files named is readable (the running instance was told, when
-// any could be sent), NotReached when the instance does not listen or does not answer in time.
-StartClaim claimOrHandOff(
-    const std::string& folder, const std::vector<std::string>& arguments, const std::string& workingDir);
+// any could be sent), NotReached when the instance does not listen or does not answer within
+// answerWaitMs; the running instance then opens nothing of it, not even once it runs again.
+StartClaim claimOrHandOff(const std::string& folder, const std::vector<std::string>& arguments,
+    const std::string& workingDir, int answerWaitMs = kHandOffAnswerWaitMs);
 
 } // namespace mapwright

@@ -79,14 +79,30 @@ std::string readWhole(int fd)
     }
 }
 
+// The name of the entry of the swept folder that holds the copy: the copy itself, or its staging
+// folder.
+std::string entryHolding(const std::string& copy)
+{
+    const std::string_view folder = folderOf(copy);
+    return std::string(fileNameOf(sweptFolderOf(copy) == folder ? std::string_view(copy) : folder));
+}
+
+// The copy is one a set makes for the target, in or beside the record's folder.
+bool isCopyOfSet(const PendingRename& rename, const std::string& folder)
+{
+    return isSaveCopyOf(rename.copy, rename.target) || isStagedCopyOf(rename.copy, rename.target, folder);
+}
+
 // Makes the renames a killed set left undone. A copy already renamed is gone; a copy a live save
 // holds, or one that is no copy of its target, is left alone. False when a rename could not be
-// made: the record then stays for a later sweep.
-bool finishRenames(const std::vector<PendingRename>& renames)
+// made: the record then stays for a later sweep, and the entries holding the copies not yet
+// renamed are added to stillNeeded.
+bool finishRenames(
+    const std::vector<PendingRename>& renames, const std::string& folder, std::set<std::string>* stillNeeded)
 {
     bool finished = true;
     for (const PendingRename& rename : renames) {
-        if (!isSaveCopyOf(rename.copy, rename.target))
+        if (!isCopyOfSet(rename, folder))
             continue;
         const int held = takeStaleFile(rename.copy);
         if (held < 0)
@@ -94,19 +110,30 @@ bool finishRenames(const std::vector<PendingRename>& renames)
         finished = ::rename(rename.copy.c_str(), rename.target.c_str()) == 0 && finished;
         ::close(held);
     }
+    if (!finished && stillNeeded)
+        for (const PendingRename& rename : renames)
+            if (isCopyOfSet(rename, folder) && ::access(rename.copy.c_str(), F_OK) == 0)
+                stillNeeded->insert(entryHolding(rename.copy));
     return finished;
 }
 
 // Finishes and removes the record when no live set holds it; true when it went.
-bool finishRecord(const std::string& path)
+bool finishRecord(const std::string& path, std::set<std::string>* stillNeeded)
 {
     const int held = takeStaleFile(path);
     if (held < 0)
         return false;
     const std::optional<std::vector<PendingRename>> renames = renamesOf(readWhole(held));
-    const bool removed = (!renames || finishRenames(*renames)) && ::unlink(path.c_str()) == 0;
+    const bool removed =
+        (!renames || finishRenames(*renames, std::string(folderOf(path)), stillNeeded)) && ::unlink(path.c_str()) == 0;
     ::close(held);
     return removed;
+}
+
+void (*&renameSeam())(size_t)
+{
+    static void (*hook)(size_t) = nullptr;
+    return hook;
 }
 
 } // namespace
@@ -116,8 +143,7 @@ bool PendingRenames::record(const std::vector<PendingRename>& renames, std::stri
     done();
     if (renames.empty())
         return true;
-    const std::string pattern =
-        joinPath(std::string(folderOf(renames.front().copy)), std::string(kRecordMark) + "XXXXXX");
+    const std::string pattern = joinPath(sweptFolderOf(renames.front().copy), std::string(kRecordMark) + "XXXXXX");
     fd_ = createHeldFile(pattern, path_);
     if (fd_ >= 0 && writeWhole(fd_, recordText(renames)) && (::fsync(fd_) == 0 || errno == EINVAL))
         return true;
@@ -136,7 +162,15 @@ void PendingRenames::done()
     fd_ = -1;
 }
 
-int finishPendingRenamesIn(const std::string& folder)
+void recordedRenameMade(size_t renamed)
+{
+    if (renameSeam())
+        renameSeam()(renamed);
+}
+
+void afterEachRecordedRename(void (*hook)(size_t renamed)) { renameSeam() = hook; }
+
+int finishPendingRenamesIn(const std::string& folder, std::set<std::string>* stillNeeded)
 {
     std::vector<std::string> records;
     if (DIR* dir = ::opendir(folder.c_str())) {
@@ -147,7 +181,7 @@ int finishPendingRenamesIn(const std::string& folder)
     }
     int finished = 0;
     for (const std::string& record : records)
-        finished += finishRecord(record) ? 1 : 0;
+        finished += finishRecord(record, stillNeeded) ? 1 : 0;
     return finished;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,12 @@ bool SafeFileWriter::open(const std::string& target)
     // A link that leads round to itself names no file: replacing it would put a file in its place.
     if (linksGoRound(target)) {
         fail(ELOOP);
+        return false;
+    }
+    // A file the user may not write is not replaced, though its folder would let the rename do it.
+    if (const std::string refusal = replaceRefusal(replaced_); !refusal.empty()) {
+        error_ = refusal;
+        fail(EACCES);
         return false;
     }
     fd_ = createSaveCopy(replaced_, temp_, holdFd_);
@@ -225,16 +232,98 @@ namespace {
 // Names tried before giving up: far more copies of one file than anyone keeps.
 constexpr int kMaxCopyNumber = 9999;
 
+// The file's name in the folder, with "-n" before its extension from the first copy on.
+std::filesystem::path numberedName(const std::filesystem::path& folder, const std::filesystem::path& file, int n)
+{
+    if (n == 0)
+        return folder / file.filename();
+    return folder / (file.stem().string() + "-" + std::to_string(n) + file.extension().string());
+}
+
 std::filesystem::path freeNameIn(const std::filesystem::path& folder, const std::filesystem::path& file)
 {
     std::error_code ec;
-    std::filesystem::path candidate = folder / file.filename();
+    std::filesystem::path candidate = numberedName(folder, file, 0);
     for (int n = 1; std::filesystem::exists(candidate, ec) && n <= kMaxCopyNumber; ++n)
-        candidate = folder / (file.stem().string() + "-" + std::to_string(n) + file.extension().string());
+        candidate = numberedName(folder, file, n);
     return std::filesystem::exists(candidate, ec) ? std::filesystem::path() : candidate;
 }
 
+// The file holds exactly the bytes.
+bool holdsExactly(const std::filesystem::path& file, std::string_view bytes)
+{
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) != bytes.size() || ec)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string held(bytes.size(), '\0');
+    return in.read(held.data(), static_cast<std::streamsize>(held.size())) && held == bytes;
+}
+
+// Renames the file to the path only when nothing is there; errno EEXIST when something is.
+bool renameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system without the flag: a second name made only where none is, then the first
+    // given up.
+    if (errno != EINVAL)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 } // namespace
+
+bool SafeFileWriter::placeAsNew(const std::string& path)
+{
+    if (temp_.empty() || fd_ >= 0)
+        return false;
+    if (renameWithoutReplacing(temp_, path)) {
+        releaseHold();
+        temp_.clear();
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    fail(errno);
+    abandon();
+    return false;
+}
+
+std::string keepTextUnderFreeName(const std::string& wanted, std::string_view bytes, std::string* error)
+{
+    const std::filesystem::path file(wanted);
+    const std::filesystem::path folder = file.parent_path();
+    SafeFileWriter out;
+    const auto failed = [&] {
+        if (error)
+            *error = out.error();
+        return std::string();
+    };
+    bool written = false;
+    for (int n = 0; n <= kMaxCopyNumber; ++n) {
+        const std::filesystem::path candidate = numberedName(folder, file, n);
+        std::error_code ec;
+        if (holdsExactly(candidate, bytes))
+            return candidate.string();
+        if (std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
+            continue;
+        // The copy is written once, beside the first free name, and renamed to a name still free.
+        if (!written && !(out.open(candidate.string()) && out.write(bytes) && out.finish()))
+            return failed();
+        written = true;
+        if (out.placeAsNew(candidate.string()))
+            return candidate.string();
+        if (errno != EEXIST)
+            return failed();
+    }
+    if (error)
+        *error = std::strerror(EEXIST);
+    return {};
+}
 
 std::string keepCopyIn(const std::string& folder, const std::string& path)
 {

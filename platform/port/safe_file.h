@@ -1,7 +1,9 @@
 #pragma once
 // Saving never destroys the previous file: the text goes to a temporary file beside the target
 // (save_copies.h), every write and the close are checked, and only then is it renamed over the
-// target. A target that is a symbolic link stays one: the file it leads to is replaced.
+// target. A target that is a symbolic link stays one: the file it leads to is replaced. A file the
+// user may not write (read-only) is refused with that reason, as opening it for writing would be,
+// rather than replaced through its folder.
 #include <cstdarg>
 #include <cstddef>
 #include <string>
@@ -30,6 +32,10 @@ public:
     // failure so far, the copy then removed and the target untouched.
     bool finish();
     bool replace();
+    // replace() for a file that must not be there yet: the finished copy is renamed to path only
+    // when nothing is there. False with errno EEXIST when something is (the copy is kept for
+    // another name); false on any other failure, the copy then removed.
+    bool placeAsNew(const std::string& path);
     void abandon();
 
     bool ok() const { return fd_ >= 0 && !failed_; }
@@ -83,6 +89,12 @@ std::string writeFailureMessage(const std::string& path, const std::string& reas
 
 // Writes the whole text through a SafeFileWriter.
 bool saveFileSafely(const std::string& target, std::string_view bytes, std::string* error = nullptr);
+
+// Writes the whole text as a file of the wanted name, or, when that name is taken by a file that
+// holds anything else, of the first name with "-1", "-2"... before its extension that is free or
+// holds exactly the text; a file is never replaced, so that each copy keeps what it kept. The
+// name the text is under; empty, with the reason in error, when it could not be written.
+std::string keepTextUnderFreeName(const std::string& wanted, std::string_view bytes, std::string* error = nullptr);
 
 // Copies the file into the folder (made when missing) under its own name, or with "-1", "-2"...
 // before its extension when that name is taken, so that no earlier copy is lost. The copy's

@@ -4,17 +4,6 @@
 #include "platform/port/save_copies.h"
 
 namespace port {
-namespace {
-
-void (*&renameSeam())(size_t)
-{
-    static void (*hook)(size_t) = nullptr;
-    return hook;
-}
-
-} // namespace
-
-void SafeFileSet::afterEachRename(void (*hook)(size_t renamed)) { renameSeam() = hook; }
 
 SafeFileWriter& SafeFileSet::add(const std::string& target)
 {
@@ -67,8 +56,7 @@ bool SafeFileSet::replaceMembers()
             replacedTargets.push_back(member->target());
         else
             replaced = noteFailure(*member);
-        if (renameSeam())
-            renameSeam()(replacedTargets.size());
+        recordedRenameMade(replacedTargets.size());
     }
     if (!replaced && !replacedTargets.empty()) {
         std::string named;

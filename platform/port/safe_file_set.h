@@ -4,7 +4,8 @@
 // (pending_renames.h), and only then are the members renamed over their files, one right after
 // another. A failure of any member, or a kill before the renames, leaves the old set as it was;
 // after them the new set stands, and a kill between them leaves the rest of the renames for the
-// next save in the folder (or the next start) to make before anything else.
+// next save in the folder (or the next start) to make before anything else. A test ends a set
+// between its renames through the seam of pending_renames.h.
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,10 +28,6 @@ public:
 
     const std::string& failedTarget() const { return failedTarget_; }
     const std::string& error() const { return error_; }
-
-    // Test seam: called after each member's rename with the number renamed so far (a test may end
-    // the process there, as a kill between the renames would). nullptr switches it off.
-    static void afterEachRename(void (*hook)(size_t renamed));
 
 private:
     bool replaceMembers();

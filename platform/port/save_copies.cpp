@@ -1,5 +1,6 @@
 #include "platform/port/save_copies.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -35,16 +36,18 @@ constexpr size_t kLongestKeptExtension = 16;
 // Links followed before giving up, as the system does.
 constexpr int kMostLinksFollowed = 40;
 
-// The kinds of file whose saves are written through a hidden copy in the folders the user keeps
-// tracks in: the saved formats, the exports made beside them, the pictures of the view with their
-// world files (the picture's or the KMZ's extension with its middle letter dropped and a "w"
-// added) and projection files.
+// The kinds of file whose saves are written through a hidden copy: the saved formats, the exports
+// made beside them, the pictures of the view with their world files (the picture's or the KMZ's
+// extension with its middle letter dropped and a "w" added) and projection files, the view
+// parameters and the photo page; the settings file, and the program's data files (the elevation
+// and tile indexes with the tile index's backup).
 constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log",
     ".upt", ".spot", ".svg", ".shp", ".csv", ".js", ".kmz", ".png", ".jpg", ".bmp", ".pgw", ".jgw", ".bpw", ".kzw",
-    ".prj"};
+    ".prj", ".mwv", ".html", ".ini", ".dat", ".back"};
 
 // The staging folder of a save of several files, and the name its staged files begin with.
 constexpr std::string_view kFolderMark = ".shape-";
+constexpr std::string_view kStagedStem = "staged";
 constexpr std::string_view kStagedName = "staged.";
 
 std::string folderOfCopies(const std::string& target)
@@ -123,6 +126,9 @@ bool removeWhenStale(const std::string& path)
 
 bool isStagingFolderName(std::string_view name) { return isHiddenUniqueName(name, kFolderMark); }
 
+// The folder is a staging folder's path.
+bool isStagingFolder(std::string_view path) { return isStagingFolderName(fileNameOf(path)); }
+
 // The names in the open folder, "." and ".." left out; false when it cannot be read.
 bool namesInFolder(int folderFd, std::vector<std::string>& names)
 {
@@ -176,14 +182,18 @@ bool removeFolderWhenStale(const std::string& path)
     return removed;
 }
 
-// A set killed between its renames is finished first: its copies are the new set's members.
+// A set killed between its renames is finished first: its copies are the new set's members. A
+// copy whose rename could not be made stays with its record, for a later sweep to make it.
 template <typename Wanted>
 int removeStaleCopiesIn(const std::string& folder, Wanted&& wanted, bool stagingFoldersToo)
 {
-    finishPendingRenamesIn(folder);
+    std::set<std::string> needed;
+    finishPendingRenamesIn(folder, &needed);
     std::vector<std::string> copies, stagingFolders;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
+            if (needed.count(entry->d_name) != 0)
+                continue;
             const std::string_view target = targetNameOfCopy(entry->d_name);
             if (!target.empty() && wanted(target))
                 copies.emplace_back(entry->d_name);
@@ -336,6 +346,21 @@ std::string saveCopyRefusal(const std::string& savedFile, int err)
     return "the safe copy cannot be made beside it in the folder \"" + folder + "\": " + std::strerror(err);
 }
 
+std::string replaceRefusal(const std::string& savedFile)
+{
+    struct stat info { };
+    if (::stat(savedFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    // With the effective ids and capabilities, as an open for writing meets them: root writes a
+    // read-only file as the system lets it.
+    if (::faccessat(AT_FDCWD, savedFile.c_str(), W_OK, AT_EACCESS) == 0)
+        return {};
+    const int err = errno;
+    if (err == EACCES || err == EPERM)
+        return std::string("the file is read-only: ") + std::strerror(err);
+    return std::strerror(err);
+}
+
 int removeStaleSaveCopiesOf(const std::string& target)
 {
     const std::string saved = savedFileOf(target);
@@ -372,6 +397,34 @@ std::string createSaveFolder(const std::string& target, int& holdFd)
     if (holdFd < 0)
         return {};
     return path;
+}
+
+std::string stagedNameFor(const std::string& target)
+{
+    std::string name = std::string(kStagedStem) + std::string(extensionOf(fileNameOf(target)));
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+bool isStagedCopyOf(const std::string& copy, const std::string& target, const std::string& folder)
+{
+    const std::string_view staging = folderOf(copy);
+    struct stat stagingParent {
+    }, named{};
+    // The same folder however the two paths name it (one relative, one absolute).
+    return !extensionOf(fileNameOf(target)).empty() && isStagingFolder(staging) &&
+        fileNameOf(copy) == stagedNameFor(target) &&
+        ::stat(folderOfCopies(std::string(staging)).c_str(), &stagingParent) == 0 &&
+        ::stat(folder.c_str(), &named) == 0 && sameFile(stagingParent, named);
+}
+
+std::string sweptFolderOf(const std::string& copy)
+{
+    const std::string_view folder = folderOf(copy);
+    if (isStagingFolder(folder))
+        return std::string(folderOf(folder));
+    return folderOfCopies(copy);
 }
 
 int removeStaleSaveFoldersBeside(const std::string& target)

@@ -50,6 +50,12 @@ bool isSaveCopyOf(const std::string& copy, const std::string& target);
 // be the user's to write; else the system's reason alone.
 std::string saveCopyRefusal(const std::string& savedFile, int err);
 
+// Why a save may not replace the file that is there (a file the user may not write: "the file is
+// read-only: Permission denied"), as opening it for writing would be refused to this process;
+// empty when it may, and when no file is there. A save refuses such a file rather than put a new
+// one in its place, which the folder alone would allow.
+std::string replaceRefusal(const std::string& savedFile);
+
 // Removes the hidden copies of this target that no live save holds; how many went.
 int removeStaleSaveCopiesOf(const std::string& target);
 
@@ -65,8 +71,21 @@ int removeStaleSaveCopiesOnceIn(const std::string& folder);
 // with errno set; holdFd keeps the hold: close it once the folder is removed.
 std::string createSaveFolder(const std::string& target, int& holdFd);
 
+// The name a staging folder's file for the target has: "staged" with the target's extension in
+// lower case.
+std::string stagedNameFor(const std::string& target);
+
+// The copy is a staged file for the target (its name, stagedNameFor) in a staging folder that lies
+// in the folder.
+bool isStagedCopyOf(const std::string& copy, const std::string& target, const std::string& folder);
+
+// The folder whose sweep removes or finishes what a save left of the copy: the copy's own folder,
+// or, for a staged file, the folder its staging folder lies in.
+std::string sweptFolderOf(const std::string& copy);
+
 // Removes the staging folders beside the target that no live save holds, with the staged files
-// in them; a folder that holds anything else stays. How many went.
+// in them; a folder that holds anything else, or a file a record of renames still needs
+// (pending_renames.h), stays. How many went.
 int removeStaleSaveFoldersBeside(const std::string& target);
 
 } // namespace port

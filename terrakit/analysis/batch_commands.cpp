@@ -3,14 +3,14 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
-#include "platform/port/regular_file.h"
+#include "platform/port/safe_file.h"
 
 #include "terrakit/analysis/elevation_assign.h"
 #include "terrakit/analysis/folder_scan.h"
@@ -40,19 +40,32 @@ constexpr std::string_view kBatchKey = "batch:";
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-// The reports are written only to regular files, as a named pipe of that name in the folder would
-// hold them.
-FilePtr createOutput(const std::string& folder, const char* name)
+using Output = std::unique_ptr<port::SafeFileWriter>;
+
+// A report is written whole beside its file and replaces it only once the run is over (commit), so
+// that a kill or a full disk leaves the earlier report as it was. It replaces only a regular file:
+// a folder, a named pipe or a device of that name is refused, as it was no file to write.
+Output createOutput(const std::string& folder, const char* name)
 {
     const std::string path = port::joinPath(folder, name);
     struct stat info { };
-    const int fd = port::openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, info);
-    if (fd < 0)
-        return FilePtr(nullptr, std::fclose);
-    FilePtr file(::fdopen(fd, "wb"), std::fclose);
-    if (!file)
-        ::close(fd);
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return nullptr;
+    auto file = std::make_unique<port::SafeFileWriter>();
+    if (!file->open(path))
+        return nullptr;
     return file;
+}
+
+// Puts the written reports in their files; false, with the failure said, when one could not be.
+bool reportsWritten(std::initializer_list<port::SafeFileWriter*> reports)
+{
+    for (port::SafeFileWriter* report : reports)
+        if (!report->commit()) {
+            sendBatchMessage(port::writeFailureMessage(report->target(), report->error()));
+            return false;
+        }
+    return true;
 }
 
 // One line of a list file into line, without its line end; false at the end of the file or for
@@ -89,7 +102,7 @@ bool readGpx(const std::string& path, Layer& layer)
     return false;
 }
 
-bool cannotCreate(const FilePtr& file, const char* name)
+bool cannotCreate(const Output& file, const char* name)
 {
     if (file)
         return false;
@@ -138,10 +151,10 @@ StatsRow statisticsWithModelElevations(Layer layer)
 int trackStatistics(const std::string& polygon, const std::string& gpxdir)
 {
     listGpxFiles(gpxdir);
-    FilePtr out = createOutput(gpxdir, "trackstats.csv");
+    Output out = createOutput(gpxdir, "trackstats.csv");
     if (cannotCreate(out, "trackstats.csv"))
         return -1;
-    std::fputs("name,distance (miles),elevation gain (feet),difficulty index,effort index\n", out.get());
+    out->write("name,distance (miles),elevation gain (feet),difficulty index,effort index\n");
     freeBatchLayers();
     for (const std::string& name : folderFiles) {
         const std::string path = port::joinPath(gpxdir, name);
@@ -149,12 +162,10 @@ int trackStatistics(const std::string& polygon, const std::string& gpxdir)
         if (port::equalsNoCase(path, polygon) || !readGpx(path, layer))
             continue;
         const StatsRow row = statisticsWithModelElevations(std::move(layer));
-        std::fputs(port::cformat("%s,%s,%.0f,%.1f,%.1f\n", csvNameField(row.fileName).c_str(),
-                       distanceText(row.length).c_str(), row.climb * kFeetPerMetre, row.difficulty, row.effort)
-                       .c_str(),
-            out.get());
+        out->write(port::cformat("%s,%s,%.0f,%.1f,%.1f\n", csvNameField(row.fileName).c_str(),
+            distanceText(row.length).c_str(), row.climb * kFeetPerMetre, row.difficulty, row.effort));
     }
-    return 0;
+    return reportsWritten({out.get()}) ? 0 : -1;
 }
 
 int exportListedShapefiles(const std::string& listFile, const std::string& gpxdir, const std::string& destination)
@@ -228,13 +239,13 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 int tripRun(const std::string& networkfile, const std::string& polygon, const std::string& gpxdir,
     const std::string& originfile, bool doNetwork)
 {
-    FilePtr statout = createOutput(gpxdir, "statout.csv");
+    Output statout = createOutput(gpxdir, "statout.csv");
     if (cannotCreate(statout, "statout.csv"))
         return -1;
-    FilePtr triproutes = createOutput(gpxdir, "triproutes.csv");
+    Output triproutes = createOutput(gpxdir, "triproutes.csv");
     if (cannotCreate(triproutes, "triproutes.csv"))
         return -1;
-    FilePtr log = createOutput(gpxdir, "logfile.txt");
+    Output log = createOutput(gpxdir, "logfile.txt");
     if (cannotCreate(log, "logfile.txt"))
         return -1;
     Layer locations, intercepts, network, access;
@@ -254,11 +265,11 @@ int tripRun(const std::string& networkfile, const std::string& polygon, const st
         if (!port::equalsNoCase(path, polygon) && readGpx(path, layer))
             batchLayers.push_back(std::move(layer));
     }
-    AnalyzeTrips({log.get(), statout.get(), triproutes.release()}, doNetwork, {locations, intercepts, network, access},
-        batchLayers);
+    AnalyzeTrips(
+        {log.get(), statout.get(), triproutes.get()}, doNetwork, {locations, intercepts, network, access}, batchLayers);
     freeBatchLayers();
-    statout.reset();
-    log.reset();
+    if (!reportsWritten({statout.get(), triproutes.get(), log.get()}))
+        return -1;
     const std::string done = port::cformat("BATCH Complete.  Took %.1f seconds.", secondsSince(started));
     logPrintf("%s", done.c_str());
     sendBatchMessage(done);

@@ -299,8 +299,29 @@ std::string climbingReport(const ClimbingTotals& totals, bool tilesForced, bool 
     return text;
 }
 
-int computeClimbingStats(const char* path, const ClimbingOptions& options)
+namespace {
+
+// The finest subdivision of the custom row: a spacing below it asks the elevation model again and
+// again within one of its cells (and one near zero never reaches the step's end).
+constexpr double kFinestSubdivisionMetres = 1;
+// The widest box filter of the recorded elevations, in points on either side: beyond any track's
+// use, and within what a half-width counted in an integer holds.
+constexpr double kWidestFilterHalfWidth = 10000;
+
+ClimbingOptions heldToUsableRanges(ClimbingOptions o)
 {
+    if (o.extra1 > 0 && o.extra1 < kFinestSubdivisionMetres)
+        o.extra1 = kFinestSubdivisionMetres;
+    if (o.extra2 > kWidestFilterHalfWidth)
+        o.extra2 = kWidestFilterHalfWidth;
+    return o;
+}
+
+} // namespace
+
+int computeClimbingStats(const char* path, const ClimbingOptions& asked)
+{
+    const ClimbingOptions options = heldToUsableRanges(asked);
     ClimbingTotals totals;
     {
         EngineGuard lock(sceneLock);

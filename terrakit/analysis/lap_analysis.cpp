@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/port/numbers.h"
+#include "platform/port/safe_file.h"
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/engine_locks.h"
@@ -29,11 +30,9 @@ constexpr double kMilesPerKm = 0.621371192;
 constexpr double kFeetPerMetreLap = 3.28;
 // The durations of a lap on a track without times, as the event carries them.
 constexpr int64_t kNoLapTime = -1;
-
-struct LapFileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using LapFile = std::unique_ptr<FILE, LapFileCloser>;
+// A file of few points far apart, a planned route, may be cut into this many laps between them
+// (mostLapsApart).
+constexpr double kLapsAnyFileMayGive = 1000;
 
 std::string lapDuration(int64_t seconds) { return printDuration(seconds, seconds >= 0); }
 
@@ -177,6 +176,28 @@ std::vector<TrackPoint> densified(const PointList& list, double interval)
     return out;
 }
 
+// The most laps a file's points tell apart: one for each point. Beyond it the boundaries fall
+// between the same two recorded positions again and again, and the densified copy and the rows
+// grow with nothing in the data to bound them (an interval of a millionth of a metre asks for
+// billions of points).
+double mostLapsApart(const std::vector<PointList>& tracks)
+{
+    size_t points = 0;
+    for (const PointList& list : tracks)
+        points += list.points.size();
+    return std::max(static_cast<double>(points), kLapsAnyFileMayGive);
+}
+
+// Whether cutting the tracks every `interval` metres gives no more laps than they tell apart.
+bool intervalTellsLapsApart(std::vector<PointList>& tracks, double interval)
+{
+    double laps = 0;
+    for (PointList& list : tracks)
+        if (list.points.size() >= 2)
+            laps += computeTrackLength(list) / interval;
+    return laps <= mostLapsApart(tracks);
+}
+
 struct Boundaries {
     std::vector<uint8_t> flag;
     std::vector<double> fraction;
@@ -283,10 +304,12 @@ void markPeaksAndValleys(const PointList& list, double interval, Boundaries& b)
     }
 }
 
+// The export, written whole beside its file and put in its place only once every lap is in it: a
+// kill or a full disk leaves the earlier export as it was.
 struct LapContext {
     const std::string& path;
     const LapRequest& r;
-    FILE* csv;
+    port::SafeFileWriter* csv;
     bool feet;
 };
 
@@ -310,7 +333,7 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
     MeasuredChanges changes(list);
     changes.to(pts[0]);
     if (ctx.csv)
-        std::fputs("Lap,Distance,Moving Time,Climb,Loss,Stopped Time,Elevation\n", ctx.csv);
+        ctx.csv->write("Lap,Distance,Moving Time,Climb,Loss,Stopped Time,Elevation\n");
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const TrackPoint& a = pts[i];
         const TrackPoint& c = pts[i + 1];
@@ -351,13 +374,10 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
         // The lap ends at its boundary, as the event gives it, so the exported laps add up to the
         // track's time.
         if (ctx.csv)
-            std::fputs(
-                port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(dist, ctx.feet),
-                    timeField(duration - stopped, timed).c_str(), measuredField(climb * unit, anyElevation).c_str(),
-                    measuredField(loss * unit, anyElevation).c_str(), timeField(stopped, timed).c_str(),
-                    measuredField(ele * unit, knownStep).c_str())
-                    .c_str(),
-                ctx.csv);
+            ctx.csv->write(port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(dist, ctx.feet),
+                timeField(duration - stopped, timed).c_str(), measuredField(climb * unit, anyElevation).c_str(),
+                measuredField(loss * unit, anyElevation).c_str(), timeField(stopped, timed).c_str(),
+                measuredField(ele * unit, knownStep).c_str()));
         lapStart = when;
         sums = SensorSums{};
         stopped = 0;
@@ -377,6 +397,9 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
     int64_t previousEnd = s.time;
     double total = 0;
     size_t i = 0;
+    // Where the last lap ended: the next starts no earlier, or a track that comes back near the
+    // start and turns away again would give the same short lap for ever.
+    size_t lastEnd = 0;
     int lap = 1;
     const bool anyElevation = anyPointMeasured(list);
     const bool timed = listGivesTimes(list);
@@ -385,7 +408,7 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
             ++i;
         if (i >= n)
             return;
-        while (i > 1 && pointDistance(pts[i - 1], s) < pointDistance(pts[i], s))
+        while (i > 1 && i > lastEnd && pointDistance(pts[i - 1], s) < pointDistance(pts[i], s))
             --i;
         int64_t lapStart = pts[i].time;
         int64_t transition = lapStart - previousEnd;
@@ -414,20 +437,18 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
         }
         int64_t lapEnd = pts[j].time;
         if (ctx.csv)
-            std::fputs(
-                port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(lapDist, ctx.feet),
-                    timeField(lapEnd - lapStart - stopped, timed).c_str(),
-                    measuredField(climb * unit, anyElevation).c_str(), measuredField(loss * unit, anyElevation).c_str(),
-                    timeField(stopped, timed).c_str(), timeField(transition, timed).c_str())
-                    .c_str(),
-                ctx.csv);
+            ctx.csv->write(port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(lapDist, ctx.feet),
+                timeField(lapEnd - lapStart - stopped, timed).c_str(),
+                measuredField(climb * unit, anyElevation).c_str(), measuredField(loss * unit, anyElevation).c_str(),
+                timeField(stopped, timed).c_str(), timeField(transition, timed).c_str()));
         total += lapDist;
         fireLapOf(list, total, lapEnd - lapStart, climb, loss, transition, stopped, trackNumber, sums);
         previousEnd = lapEnd;
         ++lap;
-        if (j + 1 >= n || lapDist <= ctx.r.mindist)
+        // A lap that ended where the last one did (a lap of no distance) would be the next one too.
+        if (j + 1 >= n || lapDist <= ctx.r.mindist || j == lastEnd)
             return;
-        i = j;
+        i = lastEnd = j;
     }
 }
 
@@ -444,18 +465,17 @@ int analyzeLaps(const std::string& path, const LapRequest& r)
         for (const Track& t : layers[static_cast<size_t>(findLayerByPath(path.c_str()))].tracks)
             tracks.push_back(t.list);
     }
+    const bool fixed = r.command == kLapFixed || r.command == kLapFixedMarked;
+    if (fixed && r.interval > 0 && !intervalTellsLapsApart(tracks, r.interval))
+        return kLapIntervalTooShort;
     fireLap(-1, -1, -1, -1, -1, -1, -1, {-1, -1, -1, -1, -1, -1});
-    bool fixed = r.command == kLapFixed || r.command == kLapFixedMarked;
     // No distance between boundaries would give a boundary on every step for ever.
     if (r.command < kLapFixed || r.command > kLapPeaks || r.command == kLapMarkOnly || (fixed && !(r.interval > 0)))
         return 0;
-    LapFile csv;
-    if (r.exportCsv) {
-        csv.reset(std::fopen(r.exportPath.c_str(), "wb"));
-        if (!csv)
-            return -1;
-    }
-    LapContext ctx{path, r, csv.get(), displaySettings.unitSystem == UnitsStatute};
+    port::SafeFileWriter csv;
+    if (r.exportCsv && !csv.open(r.exportPath))
+        return -1;
+    LapContext ctx{path, r, r.exportCsv ? &csv : nullptr, displaySettings.unitSystem == UnitsStatute};
     int32_t trackNumber = 0;
     for (PointList& list : tracks) {
         ++trackNumber;
@@ -476,7 +496,7 @@ int analyzeLaps(const std::string& path, const LapRequest& r)
             markStops(list.points, r.interval, b);
         reportBoundaryRows(ctx, list, b, trackNumber);
     }
-    return 0;
+    return r.exportCsv && !csv.commit() ? -1 : 0;
 }
 
 } // namespace terrakit

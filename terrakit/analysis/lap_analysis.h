@@ -23,7 +23,12 @@ struct LapRequest {
     std::string exportPath;
 };
 
-// 0, also for an unknown path (nothing sent); -1 when the export file cannot be created.
+// The answer to a fixed interval that would cut the file into more laps than its points tell
+// apart (one lap for each point, or a thousand for a file of fewer): nothing is computed and nothing sent, not even the clearing row.
+inline constexpr int kLapIntervalTooShort = -2;
+
+// 0, also for an unknown path (nothing sent); -1 when the export file cannot be created;
+// kLapIntervalTooShort.
 int analyzeLaps(const std::string& path, const LapRequest& request);
 
 } // namespace terrakit

@@ -1,12 +1,12 @@
 #include "terrakit/analysis/penalty_report.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
+#include "platform/port/safe_file.h"
 
 #include "terrakit/analysis/network_points.h"
 #include "terrakit/analysis/path_operations.h"
@@ -38,15 +38,13 @@ constexpr int kCompletedLapCounter = 4; // three full laps
 
 const char* const kMarkerLink = "<a href='javascript:{google.maps.event.trigger(imarker%ld,\"click\");}'>";
 
-using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
+// A report is written whole beside its file and replaces it only once it is complete, so that a kill
+// or a full disk leaves the earlier report as it was.
+using Report = std::unique_ptr<port::SafeFileWriter>;
 
-FilePtr createReport(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "wb"), std::fclose); }
+Report createReport(const std::string& path) { return std::make_unique<port::SafeFileWriter>(path); }
 
-void put(const FilePtr& file, const std::string& text)
-{
-    if (file)
-        std::fputs(text.c_str(), file.get());
-}
+void put(const Report& file, const std::string& text) { file->write(text); }
 
 std::string htmlText(std::string_view text)
 {
@@ -61,8 +59,8 @@ std::string timeText(const TrackPoint& p) { return p.time < 0 ? std::string() : 
 std::string marker(long index) { return port::cformat(kMarkerLink, index); }
 
 struct ReportFiles {
-    FilePtr log;
-    FilePtr status;
+    Report log;
+    Report status;
 };
 
 void writeHeadings(const ReportFiles& out, const Layer& rider, const std::string& logName)
@@ -244,10 +242,10 @@ int findSpeedZone(const TrackPoint& p, const Layer& zones)
     return -1;
 }
 
-void writePenaltyReport(const Layer& rider, const std::string& folder)
+std::string writePenaltyReport(const Layer& rider, const std::string& folder)
 {
     if (rider.tracks.empty())
-        return;
+        return {};
     const std::string logName = rider.fileName + "-log.html";
     ReportFiles out{createReport(port::joinPath(folder, logName)),
         createReport(port::joinPath(folder, rider.fileName + "-log-status.html"))};
@@ -275,6 +273,11 @@ void writePenaltyReport(const Layer& rider, const std::string& folder)
             speed.violations, speed.penaltySeconds));
     put(out.log, "</table></br>");
     put(out.status, "</table></div>\n");
+    std::string failure;
+    for (const Report* report : {&out.log, &out.status})
+        if (!(*report)->commit() && failure.empty())
+            failure = port::writeFailureMessage((*report)->target(), (*report)->error());
+    return failure;
 }
 
 } // namespace terrakit

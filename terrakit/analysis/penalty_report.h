@@ -22,8 +22,9 @@ double speedBetweenPoints(const TrackPoint& a, const TrackPoint& b);
 int findSpeedZone(const TrackPoint& p, const Layer& zones);
 
 // Writes "<file name>-log.html" and "<file name>-log-status.html" of the rider's first track into
-// folder; nothing when the layer has no track. A file that cannot be created is left out and the
-// other one is still written.
-void writePenaltyReport(const Layer& rider, const std::string& folder);
+// folder; nothing when the layer has no track. Each replaces its earlier report only whole; a file
+// that cannot be written is left as it was and the other one is still written. What failed, in the
+// words of a failed write, or empty.
+std::string writePenaltyReport(const Layer& rider, const std::string& folder);
 
 } // namespace terrakit

@@ -44,7 +44,10 @@ size_t insertionsBetween(double d, double spacing)
 {
     if (!(std::floor(d) > spacing))
         return 0;
-    return static_cast<size_t>(std::ceil(d / spacing)) - 1;
+    // More than the most a list is densified to is all the caller needs to know (a spacing near
+    // zero asks for more points than any count holds).
+    const double count = std::ceil(d / spacing) - 1;
+    return count > static_cast<double>(kMostDensifiedPoints) ? kMostDensifiedPoints + 1 : static_cast<size_t>(count);
 }
 
 } // namespace

@@ -232,6 +232,10 @@ int16_t showSplinePreview(int32_t trackIndex, int32_t numPoints, double mult, bo
         logPrintf("doSpline: %d points per segment cannot be inserted\n", numPoints);
         return -1;
     }
+    if (!(mult >= 0 && mult <= kMostSplineStrength)) {
+        logPrintf("doSpline: a strength of %g cannot be used\n", mult);
+        return -1;
+    }
     {
         EngineGuard lock(sceneLock);
         Track* track = findSimplifyTrack(path, trackIndex);

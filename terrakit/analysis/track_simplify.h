@@ -43,6 +43,9 @@ enum class SimplifyCommand : int16_t {
 // A spline never inserts more points into a segment than this, so that a mistyped count cannot
 // ask for an interpolated track of billions of points.
 inline constexpr int32_t kMostSplinePointsPerSegment = 1000;
+// The strongest slope a spline takes, as a multiple of the slope through its neighbours (the
+// spline window offers up to 7.7): a stronger one throws its points off the globe.
+inline constexpr double kMostSplineStrength = 10;
 
 // Runs one command on track trackIndex of the loaded file layerPath. A cancel acts before the file
 // is looked up; the other commands do nothing for an unknown file or track. 0, or -1 for a point

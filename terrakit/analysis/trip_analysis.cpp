@@ -85,7 +85,7 @@ struct TripStart {
 
 // The first point after which the recording stays out of its first intercept polygon for two
 // minutes; a short excursion that comes back does not count.
-TripStart findStart(const Points& pts, const Layer& intercepts, const std::string& name, FILE* log)
+TripStart findStart(const Points& pts, const Layer& intercepts, const std::string& name, port::SafeFileWriter* log)
 {
     size_t i = 0;
     int u = -1;
@@ -126,7 +126,8 @@ struct TripEnd {
 
 // A stop of more than two minutes back in the start polygon ends the trip just before it came
 // back; the points after it are cropped.
-TripEnd endByReturn(const Points& pts, size_t from, const Track& start, int origin, const std::string& name, FILE* log)
+TripEnd endByReturn(
+    const Points& pts, size_t from, const Track& start, int origin, const std::string& name, port::SafeFileWriter* log)
 {
     for (size_t k = from; k < pts.size(); ++k) {
         if (!inside(pts[k], start))
@@ -148,8 +149,8 @@ TripEnd endByReturn(const Points& pts, size_t from, const Track& start, int orig
     return {};
 }
 
-TripEnd findEnd(
-    const Points& pts, const TripStart& start, int origin, const Layer& intercepts, const std::string& name, FILE* log)
+TripEnd findEnd(const Points& pts, const TripStart& start, int origin, const Layer& intercepts, const std::string& name,
+    port::SafeFileWriter* log)
 {
     const Track& u = intercepts.tracks[static_cast<size_t>(start.polygon)];
     TripEnd end = endByReturn(pts, start.index, u, origin, name, log);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/port/safe_file.h"
+
 #include "terrakit/model/records.h"
 
 namespace terrakit {
@@ -47,11 +49,11 @@ struct TripRecord {
 extern std::vector<TripRecord> trips;
 
 // Writes the three outputs of a run over the recordings (each cut to its first track and then to
-// its trip); closes triproutes, the caller closes the other two.
+// its trip) into their writers; the caller puts them in their files (commit) once the run is over.
 struct TripOutputs {
-    FILE* log = nullptr;
-    FILE* statout = nullptr;
-    FILE* triproutes = nullptr;
+    port::SafeFileWriter* log = nullptr;
+    port::SafeFileWriter* statout = nullptr;
+    port::SafeFileWriter* triproutes = nullptr;
 };
 struct TripPolygons {
     const Layer& locations;

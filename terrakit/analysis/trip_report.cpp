@@ -52,7 +52,7 @@ std::string speedText(double metresPerHour)
 
 bool hasPoints(const Track& polygon) { return !polygon.list.points.empty(); }
 
-void writeStatoutHeader(FILE* f, const Layer& locations, size_t count)
+void writeStatoutHeader(port::SafeFileWriter* f, const Layer& locations, size_t count)
 {
     writeLine(f, "tripID,accuracy (meters),origin,start time,exit origin,end time,trip time,access,");
     for (size_t p = 0; p < count; ++p) {
@@ -74,7 +74,8 @@ void writeStatoutHeader(FILE* f, const Layer& locations, size_t count)
     writeLine(f, "max speed (mph),stopped time,avg speed (mph),itinerary\n");
 }
 
-void writeStatoutRow(FILE* f, const TripRecord& r, const std::string& file, const TripPolygons& polygons, size_t count)
+void writeStatoutRow(
+    port::SafeFileWriter* f, const TripRecord& r, const std::string& file, const TripPolygons& polygons, size_t count)
 {
     const bool timed = r.startTime > 0 && r.endTime > 0;
     const std::string start = timed ? localTimeText(r.startTime) : "Invalid";
@@ -110,7 +111,7 @@ size_t departedEntries(const TripRecord& r)
         std::count_if(r.entries.begin(), r.entries.end(), [](const ItineraryEntry& e) { return e.departure != -1; }));
 }
 
-void writeTripRoutes(FILE* f, const TripPolygons& polygons, const std::vector<Layer>& recordings)
+void writeTripRoutes(port::SafeFileWriter* f, const TripPolygons& polygons, const std::vector<Layer>& recordings)
 {
     size_t columns = 0;
     for (const TripRecord& r : trips)
@@ -136,10 +137,10 @@ void writeTripRoutes(FILE* f, const TripPolygons& polygons, const std::vector<La
 
 } // namespace
 
-void writeLine(FILE* file, const std::string& text)
+void writeLine(port::SafeFileWriter* file, const std::string& text)
 {
     if (file)
-        std::fputs(text.c_str(), file);
+        file->write(text);
 }
 
 std::string distanceText(double metres)
@@ -158,8 +159,6 @@ void writeTripTables(const TripOutputs& out, const TripPolygons& polygons, const
     for (size_t t = 0; t < trips.size(); ++t)
         writeStatoutRow(out.statout, trips[t], recordings[t].fileName, polygons, count);
     writeTripRoutes(out.triproutes, polygons, recordings);
-    if (out.triproutes)
-        std::fclose(out.triproutes);
 }
 
 } // namespace terrakit

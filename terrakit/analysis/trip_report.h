@@ -1,7 +1,6 @@
 #pragma once
 // The tables of the batch trip analysis: "statout.csv" with a row per trip and
 // "triproutes.csv" with each trip's itinerary.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,9 +9,9 @@
 namespace terrakit {
 
 // Writes text to an open file; nothing when the file is not open.
-void writeLine(FILE* file, const std::string& text);
+void writeLine(port::SafeFileWriter* file, const std::string& text);
 
-// Both tables of the trips just analysed; closes triproutes.
+// Both tables of the trips just analysed.
 void writeTripTables(const TripOutputs& out, const TripPolygons& polygons, const std::vector<Layer>& recordings);
 
 } // namespace terrakit

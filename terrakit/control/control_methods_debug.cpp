@@ -1,9 +1,11 @@
 // The numbered maintenance commands of the host's hidden maintenance dialog: track repairs and
 // conversions, tile-cache invalidation, display switches, the GPS-logger import, the race
 // organisers' speed-zone check and a drawing benchmark. All run at once on the UI thread.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/port/numbers.h"
@@ -24,6 +26,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/tiles/map_settings.h"
+#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_store.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
@@ -146,7 +149,12 @@ int32_t trackPointCount(const std::string& path, size_t t)
 
 double simplifyWholeFile(const std::string& path, double target)
 {
-    const auto count = static_cast<int32_t>(std::floor(target));
+    // A target that is no number asks for nothing; one beyond what a count holds is held to it.
+    if (std::isnan(target))
+        return 0;
+    const auto count =
+        static_cast<int32_t>(std::clamp(std::floor(target), static_cast<double>(std::numeric_limits<int32_t>::min()),
+            static_cast<double>(std::numeric_limits<int32_t>::max())));
     size_t tracks = 0;
     if (!withLayer(path, [&](Layer& layer) { tracks = layer.tracks.size(); }))
         return 0;
@@ -280,6 +288,9 @@ double runMaintenanceCommand(int16_t command, const std::string& path, double v1
         return 0;
     }
     case 4013: {
+        // A number that names none of the template servers drops nothing.
+        if (!(v1 >= 0 && v1 < (kTileSetRows - kFirstTemplateSet) / kTemplateSetsPerServer))
+            return -1;
         const auto first = kFirstTemplateSet + kTemplateSetsPerServer * static_cast<int32_t>(v1);
         return dropCachedTiles(first, first + kTemplateSetsPerServer - 1);
     }

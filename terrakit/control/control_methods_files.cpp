@@ -1,5 +1,9 @@
 // Member bodies of the file methods: loading, saving, showing and closing files, their
 // properties and track lists, merging files and reading a receiver's track folder.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "platform/port/numbers.h"
 
 #include "terrakit/control/TerrakitCtl.h"
@@ -179,6 +183,19 @@ int16_t CTerrakitCtrl::m_addTrack(const char* filename, int16_t doPaint, int16_t
     return result;
 }
 
+namespace {
+
+// The line width a track holds (whole pixels in a signed byte): a width that is no number keeps
+// the one it has, a width beyond the byte the nearest the byte holds.
+int8_t heldTrackWidth(float width, int8_t kept)
+{
+    if (std::isnan(width))
+        return kept;
+    return static_cast<int8_t>(std::clamp(width, 0.0f, static_cast<float>(std::numeric_limits<int8_t>::max())));
+}
+
+} // namespace
+
 void CTerrakitCtrl::m_setTrackProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
     const char* t6, const char* filename, int32_t tracknum, float width, int16_t alpha, int16_t pattern, int32_t color)
 {
@@ -191,12 +208,12 @@ void CTerrakitCtrl::m_setTrackProps(const char* t1, const char* t2, const char* 
         if (tracknum < 0 || tracknum >= layer.numTracks())
             return;
         Track& track = layer.tracks[static_cast<size_t>(tracknum)];
+        const int8_t held = heldTrackWidth(width, track.list.width);
         // The property dialog's OK sends what it shows even when nothing was changed: an
         // untouched file is not marked modified.
         if (track.name == t1 && track.cmt == t2 && track.desc == t3 && track.src == t4 && track.url == t5 &&
-            track.urlname == t6 && track.list.width == static_cast<int8_t>(width) &&
-            track.list.alpha == static_cast<uint8_t>(alpha) && track.list.pattern == static_cast<uint8_t>(pattern) &&
-            track.list.color == color)
+            track.urlname == t6 && track.list.width == held && track.list.alpha == static_cast<uint8_t>(alpha) &&
+            track.list.pattern == static_cast<uint8_t>(pattern) && track.list.color == color)
             return;
         track.name = t1;
         track.cmt = t2;
@@ -204,7 +221,7 @@ void CTerrakitCtrl::m_setTrackProps(const char* t1, const char* t2, const char* 
         track.src = t4;
         track.url = t5;
         track.urlname = t6;
-        track.list.width = static_cast<int8_t>(width);
+        track.list.width = held;
         track.list.alpha = static_cast<uint8_t>(alpha);
         track.list.pattern = static_cast<uint8_t>(pattern);
         track.list.color = color;

@@ -127,17 +127,21 @@ int16_t CTerrakitCtrl::m_setInitZoomAndTile(double zoom, int16_t tileset)
     if (!std::isfinite(zoom) || zoom <= 0)
         return kRefusedStartView;
     EngineGuard lock(sceneLock);
-    view.UTMzoom = zoom;
+    // Beyond the view's range the frame's grid meets infinities (the largest double) or pixel
+    // offsets no integer holds (the smallest): the zoom is held to what the view can show.
+    view.UTMzoom = zoomTheViewShows(zoom);
     view.TileSet = tileset;
     selectTileLevel(true);
     return 0;
 }
 
+// A limit outside 0 to 1 would hold a zoom against the map tiles beyond the view's range, and an
+// amount that is no finite positive number would step the zoom to no number at all: such values
+// are ignored.
 void CTerrakitCtrl::m_setZoomLimit(double zoomLimit, double zoomAmount)
 {
     EngineGuard lock(sceneLock);
-    view.zoomLimit = zoomLimit;
-    view.zoomAmount = zoomAmount;
+    setZoomSettings(zoomLimit, zoomAmount, view.numZoomSteps);
 }
 
 void CTerrakitCtrl::m_setNumZoomSteps(int32_t numZSteps)

@@ -6,11 +6,14 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/port/safe_file.h"
+
 #include "terrakit/control/worker_jobs.h"
 #include "terrakit/control/worker_threads.h"
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/host_services.h"
 #include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
 #include "terrakit/core/repaint_hook.h"
@@ -178,14 +181,15 @@ int runGpsSave(const GpsJobRequest& job)
         }
     }
 
+    // The backup is a second copy: without it the user's own file is still written.
     const std::string backup = gpsSaveBackupPath(mapSettings.defaultTracksDir, job.path);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(backup).parent_path(), ec);
-    if (writeGpsSaveFile(backup, saved) < 0 || writeGpsSaveFile(job.path, saved) < 0) {
-        logPrintf("Could not save the download to %s\n", job.path.c_str());
-        xferProgress.store(kGpsSaveFailed);
-        return -1;
-    }
+    if (writeGpsSaveFile(backup, saved) < 0)
+        logPrintf("Could not keep a backup of the download at %s\n", backup.c_str());
+    port::forgetLastSaveFailure();
+    const bool written = writeGpsSaveFile(job.path, saved) >= 0;
+    const std::string reason = written ? std::string() : port::lastSaveFailure();
 
     bool replacing = false;
     {
@@ -202,8 +206,18 @@ int runGpsSave(const GpsJobRequest& job)
         layers.push_back(std::move(saved));
         index = static_cast<int>(layers.size()) - 1;
     }
-    announceGpsLayer(index);
-    return 0;
+    if (written) {
+        announceGpsLayer(index);
+        return 0;
+    }
+    // A download that could not be written stays with the user: loaded under the name chosen,
+    // marked unsaved (the program asks about it before it ends), and the user is told why, as
+    // for a merged file. The window that asked has gone on meanwhile: the engine tells it.
+    logPrintf("Could not save the download to %s\n", job.path.c_str());
+    announceGpsDownload(job.path);
+    hostMessageBox(port::writeFailureMessage(job.path, reason), MB_OK | MB_ICONERROR);
+    xferProgress.store(kGpsSaveFailed);
+    return -1;
 }
 
 } // namespace
@@ -231,6 +245,9 @@ int16_t setGpsJob(int16_t job, int16_t port, const std::string& path, int16_t ki
     jobFlags.gpsAbort = false;
     if (job == kGpsJobAbort) {
         jobFlags.gpsAbort = true;
+        // What a transfer draws is drawn only while no stop is asked for: the map is drawn again
+        // without the points that arrived now, not whenever something next asks for a frame.
+        requestRepaint(0);
         return 0;
     }
     // A cut name would name another file; the job is refused instead.

@@ -150,7 +150,8 @@ double checkSpeedZones(const std::string& folder)
             continue;
         }
         computeLayerStats(rider);
-        writePenaltyReport(rider, folder);
+        if (const std::string failure = writePenaltyReport(rider, folder); !failure.empty())
+            hostMessageBox(failure, MB_ICONERROR);
         freeLayer(rider);
     }
     return 0;

@@ -5,9 +5,7 @@
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/exception_guard.h"
-#include "terrakit/terrain/dem_index.h"
 #include "terrakit/terrain/model_grid.h"
-#include "terrakit/terrain/settings3d.h"
 #include "terrakit/view/scene3d.h"
 #include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
@@ -61,14 +59,7 @@ void run3dModelJob()
     runGuarded("gen3dThread-A1", [] {
         EngineGuard lock(sceneLock);
         view.viewMode = ViewMode::View3d;
-        const float e = GetElevation(
-            camera3d.targetX, camera3d.targetY, static_cast<uint8_t>(view.UTMzone), settings3d.interpolation, -1);
-        if (e != kModelNoData) {
-            camera3d.targetZ = e;
-        } else {
-            std::lock_guard<std::recursive_mutex> gridLock(modelGridLock());
-            camera3d.targetZ = publishedModelGrid().minElevation - 200.0;
-        }
+        camera3d.targetZ = cameraTargetElevation(camera3d.targetX, camera3d.targetY);
     });
     runGuarded("gen3dThread-A2", [] {
         {

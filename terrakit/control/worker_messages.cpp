@@ -24,7 +24,7 @@ namespace {
 constexpr size_t kMaxCrashText = 2047;
 constexpr uint64_t kRedrawIntervalMs = 25;
 // Long enough to be read; the batch window keeps its own line.
-constexpr uint32_t kRefusalMessageMs = 10000;
+constexpr uint32_t kFailureMessageMs = 10000;
 
 void onLayerLoaded(win::LPARAM index)
 {
@@ -47,12 +47,27 @@ void onManagerDone()
     Paint(0);
 }
 
-// The batch window's line when downloading went off: the server's refusal named when it refused.
-std::string batchFailureStatus(const std::string& refusal)
+// The batch window's line when downloading went off: the server's refusal named when it refused,
+// its unreadable pictures when it sent those.
+std::string batchFailureStatus(const TileFailure& failure)
 {
-    if (refusal.empty())
-        return "Error downloading from current server.  Retrying in 60 seconds.";
-    return "Error downloading from current server: it refuses the tiles (" + refusal + ").  Retrying in 60 seconds.";
+    if (failure.kind == TileFailureKind::Refused)
+        return "Error downloading from current server: it refuses the tiles (" + failure.refusal +
+            ").  Retrying in 60 seconds.";
+    if (failure.kind == TileFailureKind::Unreadable)
+        return "Error downloading from current server: it sends tiles that cannot be read as pictures.  Retrying in "
+               "60 seconds.";
+    return "Error downloading from current server.  Retrying in 60 seconds.";
+}
+
+// The map's word on why downloading went off, where the user can act on it; empty otherwise.
+std::string mapFailureStatus(const TileFailure& failure)
+{
+    if (failure.kind == TileFailureKind::Refused)
+        return "The map server refuses the tiles: " + failure.refusal + ".";
+    if (failure.kind == TileFailureKind::Unreadable)
+        return "The map server sends tiles that cannot be read as pictures.";
+    return {};
 }
 
 // The rest of the reaction (downloading off, the 3-D texture, the batch status and the trouble
@@ -70,11 +85,11 @@ void onDownloadFailed()
         regenerateTexture();
     // The box download goes on after its rest, once downloading comes on again, whether or not
     // its tiles were all queued already.
-    const std::string refusal = serverRefusal();
+    const TileFailure failure = switchOffFailure();
     if (batchDownloadUnderWay())
-        raise(EventId::returnBatchStatus, batchFailureStatus(refusal), int16_t{0});
-    if (!refusal.empty())
-        showStatusMessage("The map server refuses the tiles: " + refusal + ".", kRefusalMessageMs);
+        raise(EventId::returnBatchStatus, batchFailureStatus(failure), int16_t{0});
+    if (const std::string why = mapFailureStatus(failure); !why.empty())
+        showStatusMessage(why, kFailureMessageMs);
     if (downloadState().showDisableDialog.exchange(false))
         raise(EventId::openDLDisableDialog);
     askAboutWmsNonImageNotice();

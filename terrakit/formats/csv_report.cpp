@@ -1,7 +1,10 @@
 #include "terrakit/formats/csv_report.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <ctime>
+
+#include "platform/port/numbers.h"
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/formats/text_mode_output.h"
@@ -26,9 +29,13 @@ std::string csvTimeText(int64_t time)
     return text;
 }
 
-double csvElevation(double ele)
+// The elevation column's text in the units chosen; empty for a point without an elevation, which
+// a report must not show as a height of -1 m (or -3.3 ft).
+std::string csvElevation(double ele)
 {
-    return displaySettings.unitSystem.load() == UnitsStatute ? ele * kCsvFeetPerMetre : ele;
+    if (ele == kNoElevation || !std::isfinite(ele))
+        return {};
+    return port::cformat("%.1f", displaySettings.unitSystem.load() == UnitsStatute ? ele * kCsvFeetPerMetre : ele);
 }
 
 void writeCsvPoints(TextModeFile& out, const PointList& list)
@@ -42,9 +49,9 @@ void writeCsvPoints(TextModeFile& out, const PointList& list)
         if (previous)
             distance += pointDistance(p, *previous);
         previous = &p;
-        out.printf("%f,%f,%d%c,%.2f,%.2f,%.1f,%s,%" PRId64 ",%d,%.2f,%u,%u\n", lat, lon, p.zone, utmZoneLetter(lat),
-            p.easting, p.northing, csvElevation(p.ele), csvTimeText(p.time).c_str(), p.time - first, p.power, distance,
-            unsigned{p.hr}, unsigned{p.cad});
+        out.printf("%f,%f,%d%c,%.2f,%.2f,%s,%s,%" PRId64 ",%d,%.2f,%u,%u\n", lat, lon, p.zone, utmZoneLetter(lat),
+            p.easting, p.northing, csvElevation(p.ele).c_str(), csvTimeText(p.time).c_str(), p.time - first, p.power,
+            distance, unsigned{p.hr}, unsigned{p.cad});
     }
 }
 
@@ -59,8 +66,8 @@ void writeCsvWaypoints(TextModeFile& out, const Layer& layer)
             continue;
         double lat = 0, lon = 0;
         UTMToLatLong(kWgs84Ellipsoid, p.northing, p.easting, p.zone, lat, lon);
-        out.printf("%f,%f,%d%c,%.2f,%.2f,%.1f,%s,", p.lat, p.lon, p.zone, utmZoneLetter(lat), p.easting, p.northing,
-            csvElevation(p.ele), csvTimeText(p.time).c_str());
+        out.printf("%f,%f,%d%c,%.2f,%.2f,%s,%s,", p.lat, p.lon, p.zone, utmZoneLetter(lat), p.easting, p.northing,
+            csvElevation(p.ele).c_str(), csvTimeText(p.time).c_str());
         out.text(
             text(w.name) + "," + text(w.cmt) + "," + text(w.desc) + "," + text(w.symbol) + "," + text(w.type) + "\n");
     }

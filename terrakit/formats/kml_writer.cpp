@@ -150,18 +150,21 @@ private:
             out_.text("</gx:Track>\n</Placemark>\n");
             return;
         }
-        // Without times: elevations stand as the third value of each tuple, so that they are not lost.
+        // Without times: elevations stand as the third value of each tuple, so that they are not lost;
+        // a point without one has none (a drawn point off the elevation data, say), never a made-up
+        // altitude.
         out_.text("<LineString>\n<tessellate>1</tessellate>\n<coordinates>\n");
         for (const TrackPoint& p : list.points) {
             if (!kmlPointWritten(p))
                 continue;
             double lat = 0, lon = 0;
             utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
-            if (list.hasEle) {
-                out_.printf("%f,%f,", lon, lat);
-                out_.text(port::formatShortestFixed(p.ele) + "\n");
-            } else
+            if (!list.hasEle)
                 out_.printf("%f,%f,0\n", lon, lat);
+            else if (hasElevation(p))
+                out_.text(port::cformat("%f,%f,", lon, lat) + port::formatShortestFixed(p.ele) + "\n");
+            else
+                out_.printf("%f,%f\n", lon, lat);
         }
         out_.text("</coordinates>\n</LineString>\n</Placemark>\n");
     }

@@ -17,6 +17,7 @@
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
+#include "platform/port/pending_renames.h"
 #include "platform/port/safe_file.h"
 #include "platform/port/save_copies.h"
 #include "platform/port/text_encoding.h"
@@ -320,6 +321,8 @@ public:
     explicit ShapeStaging(const std::string& target) : target_(target)
     {
         port::removeStaleSaveFoldersBeside(target);
+        if (!mayReplaceEveryFile())
+            return;
         folder_ = port::createSaveFolder(target, holdFd_);
         // The folder's refusal is the reason the user is given; no file failure of the set follows.
         if (folder_.empty())
@@ -328,8 +331,8 @@ public:
     ~ShapeStaging()
     {
         if (!folder_.empty()) {
-            for (const char* extension : kSetExtensions)
-                ::unlink(stagedFile(extension).c_str());
+            for (const std::string& file : targetFiles())
+                ::unlink(stagedFile(file).c_str());
             ::rmdir(folder_.c_str());
         }
         if (holdFd_ >= 0)
@@ -340,31 +343,28 @@ public:
 
     bool ok() const { return !folder_.empty(); }
     // The staged path of the shape file; shapelib puts .shx and .dbf beside it.
-    std::string shapePath() const { return stagedFile(".shp"); }
+    std::string shapePath() const { return stagedFile(target_); }
 
-    // Moves the staged .shp, .shx, .dbf, .cpg and .prj over the target's, one right after another.
-    // A file of the set whose links lead round to itself names no file: the set is refused whole
-    // rather than a file put in the link's place.
-    bool commit()
+    // The renames that move the staged .shp, .shx, .dbf, .cpg and .prj over the target's. A file
+    // of the set whose links lead round to itself names no file: the set is refused whole rather
+    // than a file put in the link's place.
+    bool addRenames(std::vector<port::PendingRename>& renames) const
     {
         const std::vector<std::string> files = targetFiles();
         for (const std::string& file : files)
             if (port::linksGoRound(file))
                 return refuse(file, ELOOP);
-        for (size_t i = 0; i < files.size(); ++i) {
-            const std::string from = stagedFile(kSetExtensions[i]);
-            if (::rename(from.c_str(), port::savedFileOf(files[i]).c_str()) != 0)
-                return refuse(files[i], errno);
-        }
+        for (const std::string& file : files)
+            renames.push_back({stagedFile(file), port::savedFileOf(file)});
         return true;
     }
 
 private:
     static constexpr const char* kSetExtensions[] = {".shp", ".shx", ".dbf", ".cpg", ".prj"};
 
-    std::string stagedFile(const char* extension) const
+    std::string stagedFile(const std::string& targetFile) const
     {
-        return port::joinPath(folder_, std::string("staged") + extension);
+        return port::joinPath(folder_, port::stagedNameFor(targetFile));
     }
 
     // The files of the target's set: the files shapelib writes keep the letter case of the
@@ -384,7 +384,20 @@ private:
         return files;
     }
 
-    bool refuse(const std::string& file, int err)
+    // A file of the set the user may not write is not replaced: the set is refused before it is
+    // written, with the reason, naming the file when it is not the shape file itself.
+    bool mayReplaceEveryFile() const
+    {
+        for (const std::string& file : targetFiles())
+            if (const std::string refusal = port::replaceRefusal(port::savedFileOf(file)); !refusal.empty()) {
+                logPrintf("writeTrack_SHP: Unable to write '%s': %s\n", file.c_str(), refusal.c_str());
+                port::noteSaveFailure(file == target_ ? refusal : file + ": " + refusal);
+                return false;
+            }
+        return true;
+    }
+
+    bool refuse(const std::string& file, int err) const
     {
         noteShapeFileFailure(err);
         logPrintf("writeTrack_SHP: Unable to write '%s': %s\n", file.c_str(), std::strerror(err));
@@ -395,6 +408,41 @@ private:
     std::string folder_;
     int holdFd_ = -1;
 };
+
+// Moves the staged sets over their targets' files as one: the renames are recorded first, so that
+// a kill between them leaves the rest for the next sweep of the folder to make (pending_renames.h).
+// A rename that fails stops the rest, with the system's reason.
+bool replaceStagedSets(const std::vector<std::unique_ptr<ShapeStaging>>& sets)
+{
+    std::vector<port::PendingRename> renames;
+    for (const auto& set : sets)
+        if (!set->addRenames(renames))
+            return false;
+    port::PendingRenames pending;
+    std::string error;
+    if (!pending.record(renames, error)) {
+        port::noteSaveFailure("the files saved together cannot be recorded beside it: " + error);
+        return false;
+    }
+    for (size_t i = 0; i < renames.size(); ++i) {
+        if (::rename(renames[i].copy.c_str(), renames[i].target.c_str()) != 0) {
+            const int err = errno;
+            noteShapeFileFailure(err);
+            logPrintf("writeTrack_SHP: Unable to write '%s': %s\n", renames[i].target.c_str(), std::strerror(err));
+            return false;
+        }
+        port::recordedRenameMade(i + 1);
+    }
+    return true;
+}
+
+// The failure, with the system's reason kept for the user when shapelib's file access met one.
+int shapeSaveFailed()
+{
+    if (shapeFileFailure != 0)
+        port::noteSaveFailure(shapeFileFailure);
+    return kFailed;
+}
 
 std::string shapeFieldText(std::string_view text) { return std::string(port::utf8Prefix(text, kShapeTextWidth)); }
 
@@ -437,38 +485,25 @@ bool writeShapeTable(const std::string& shapePath, const std::vector<const char*
     return true;
 }
 
-// Writes the shapes make() gives into a staged set with its table and projection file, then moves
-// the set over the target's.
+// Writes the shapes make() gives into a staged set with its table and projection file; the set
+// staged, or nothing when a file of it could not be written.
 template <typename Make>
-int writeStagedShapeSet(const std::string& target, int type, Make&& make, const std::vector<const char*>& fields,
-    const std::vector<std::vector<ShapeRecordText>>& records)
+std::unique_ptr<ShapeStaging> stageShapeSet(const std::string& target, int type, Make&& make,
+    const std::vector<const char*>& fields, const std::vector<std::vector<ShapeRecordText>>& records)
 {
-    ShapeStaging staging(target);
-    if (!staging.ok())
-        return kFailed;
-    const std::string staged = staging.shapePath();
+    auto staging = std::make_unique<ShapeStaging>(target);
+    if (!staging->ok())
+        return nullptr;
+    const std::string staged = staging->shapePath();
     {
         OwnedShapeFile shp(SHPCreateLL(staged.c_str(), type, shapeHooks()));
         if (!shp || !make(shp.get()))
-            return kFailed;
+            return nullptr;
     }
     // A write or close that failed unseen by shapelib leaves a set that must not replace the target's.
-    if (!writeShapeTable(staged, fields, records) || !writeStagedProjection(staged) || shapeFileFailure != 0 ||
-        !staging.commit())
-        return kFailed;
-    return kOk;
-}
-
-// The set written, or the failure with the system's reason kept for the user.
-template <typename Make>
-int writeShapeSet(const std::string& target, int type, Make&& make, const std::vector<const char*>& fields,
-    const std::vector<std::vector<ShapeRecordText>>& records)
-{
-    forgetShapeFileFailure();
-    const int result = writeStagedShapeSet(target, type, make, fields, records);
-    if (result != kOk && shapeFileFailure != 0)
-        port::noteSaveFailure(shapeFileFailure);
-    return result;
+    if (!writeShapeTable(staged, fields, records) || !writeStagedProjection(staged) || shapeFileFailure != 0)
+        return nullptr;
+    return staging;
 }
 
 bool writeShapeObject(SHPHandle shp, SHPObject* made)
@@ -477,7 +512,7 @@ bool writeShapeObject(SHPHandle shp, SHPObject* made)
     return object && SHPWriteObject(shp, -1, object.get()) >= 0;
 }
 
-int writeShapeLines(const Layer& layer, const std::string& target)
+std::unique_ptr<ShapeStaging> stageShapeLines(const Layer& layer, const std::string& target)
 {
     std::vector<int> starts;
     std::vector<double> x, y;
@@ -505,11 +540,11 @@ int writeShapeLines(const Layer& layer, const std::string& target)
     if (!layer.url.empty())
         fields.push_back("url");
     const std::string name = layer.name.empty() ? target : layer.name;
-    return writeShapeSet(target, SHPT_ARC, make, fields,
+    return stageShapeSet(target, SHPT_ARC, make, fields,
         {{{"name", name, false}, {"desc", layer.desc, false}, {"url", layer.url, false}}});
 }
 
-int writeShapePoints(const Layer& layer, const std::string& target)
+std::unique_ptr<ShapeStaging> stageShapePoints(const Layer& layer, const std::string& target)
 {
     std::vector<const Waypoint*> kept;
     for (const Waypoint& w : layer.waypoints)
@@ -527,7 +562,7 @@ int writeShapePoints(const Layer& layer, const std::string& target)
     for (const Waypoint* w : kept)
         records.push_back({{"name", w->name.view(), false}, {"cmt", w->cmt.view(), false}, {"desc", w->desc, true},
             {"url", w->url.view(), false}, {"urlname", w->urlname.view(), false}, {"sym", w->symbol.view(), false}});
-    return writeShapeSet(target, SHPT_POINT, make, {"name", "cmt", "desc", "url", "urlname", "sym"}, records);
+    return stageShapeSet(target, SHPT_POINT, make, {"name", "cmt", "desc", "url", "urlname", "sym"}, records);
 }
 
 bool shapeLayerHasPoints(const Layer& layer)
@@ -595,15 +630,20 @@ int readTrack_SHP(const std::string& path, Layer& layer)
 int writeTrack_SHP(const Layer& layer, const std::string& path)
 {
     const ShapeFilePaths paths = shapeFilePaths(path, shapeLayerHasPoints(layer), shapeLayerHasWaypoints(layer));
-    if (!paths.lines.empty() && writeShapeLines(layer, paths.lines) != kOk) {
-        logPrintf("%s: Unable to write '%s'\n", kShapeWriterName, paths.lines.c_str());
-        return kFailed;
+    forgetShapeFileFailure();
+    // The line file's set and the point file's are one save: both are written whole before either
+    // replaces anything, and they are replaced together.
+    std::vector<std::unique_ptr<ShapeStaging>> sets;
+    for (const std::string& target : {paths.lines, paths.points}) {
+        if (target.empty())
+            continue;
+        sets.push_back(target == paths.lines ? stageShapeLines(layer, target) : stageShapePoints(layer, target));
+        if (!sets.back()) {
+            logPrintf("%s: Unable to write '%s'\n", kShapeWriterName, target.c_str());
+            return shapeSaveFailed();
+        }
     }
-    if (!paths.points.empty() && writeShapePoints(layer, paths.points) != kOk) {
-        logPrintf("%s: Unable to write '%s'\n", kShapeWriterName, paths.points.c_str());
-        return kFailed;
-    }
-    return kOk;
+    return replaceStagedSets(sets) ? kOk : shapeSaveFailed();
 }
 
 } // namespace terrakit

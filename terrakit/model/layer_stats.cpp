@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/reader_kit.h"
 #include "terrakit/model/track_analysis.h"
+#include "terrakit/model/wrapped_extent.h"
 
 namespace terrakit {
 
@@ -27,7 +29,6 @@ ShadeRange shadeRange;
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr int kSmoothingHalfWidth = 2;
 
 // Whole seconds of a real number of seconds; 0 for one that is not a number, and kept in range
 // (a file can hold any coordinates, so the distances they give can be anything).
@@ -90,17 +91,47 @@ int64_t stepSeconds(const TrackPoint& from, const TrackPoint& to)
     return std::max<int64_t>(0, secondsBetween(to.time, from.time));
 }
 
-// The elevations a track's figures take, smoothed over two points on either side. A track whose
-// points all hold one is smoothed as the walk goes, without a copy. Where points hold none (or are
-// deleted), or a stretch was recorded as one long step, the gaps between the measured points are
-// bridged and the bridged values smoothed with the rest (smoothedAcrossGaps), so a gap adds
-// nothing the line across it does not. Before the
-// first and after the last measured point the elevation is not known.
+// The elevations a track's figures take, smoothed over two points on either side, for a track the
+// walk may take whole, each point with an elevation of its own, found out as the walk goes: the few
+// points near a stretch recorded as one long step take the line across it, the rest the plain
+// window (StreamedSmoothing), with nothing as long as the track. Each step is measured once, for
+// the smoothing and the walk's distance alike.
+class StreamedElevations {
+public:
+    static constexpr bool kWholeTrack = true;
+
+    explicit StreamedElevations(const PointList& list) : smoothing_(list.points, kFiguresHalfWidth) { }
+
+    // Whether the list may be walked so: its first point is live and holds an elevation.
+    static bool mayTake(const PointList& list)
+    {
+        return list.hasEle && !list.points.empty() && hasMeasuredElevation(list.points[0]);
+    }
+    // Whether the walk takes point p with its elevation: a later point without one, or one the
+    // walk skips, ends this walk (the track is then walked with its gaps bridged).
+    static bool takes(const TrackPoint& p) { return p.easting > 0 && p.ele != kNoElevation; }
+
+    // Point k's elevation, for k in order along the walk.
+    std::optional<double> at(size_t k) { return smoothing_.at(k); }
+    // The length of the walk's step to point k, from the point before it.
+    double stepTo(const TrackPoint&, size_t k) { return smoothing_.stepLength(k - 1); }
+
+private:
+    StreamedSmoothing smoothing_;
+};
+
+// The elevations a track's figures take where points hold none (or are deleted, or a point the walk
+// skips lies between): the gaps between the measured points are bridged and the bridged values
+// smoothed with the rest (smoothedAcrossGaps), so a gap adds nothing the line across it does not.
+// A track whose points all hold one with no long step between them takes the plain window. Before
+// the first and after the last measured point the elevation is not known.
 class TrackElevations {
 public:
+    static constexpr bool kWholeTrack = false;
+
     TrackElevations(const PointList& list, size_t first) : list_(list)
     {
-        plain_ = everyPointMeasured(list) && !holdsLongStep(list.points, kSmoothingHalfWidth);
+        plain_ = everyPointMeasured(list) && !holdsLongStep(list.points, kFiguresHalfWidth);
         if (!plain_ && list.hasEle)
             acrossGaps(first);
     }
@@ -108,11 +139,12 @@ public:
     std::optional<double> at(size_t k) const
     {
         if (plain_)
-            return windowMeanElevation(list_.points, k, kSmoothingHalfWidth);
+            return windowMeanElevation(list_.points, k, kFiguresHalfWidth);
         if (known_.empty() || !known_[k])
             return std::nullopt;
         return elevations_[k];
     }
+    double stepTo(const TrackPoint& previous, size_t k) const { return pointDistance(previous, list_.points[k]); }
 
 private:
     // The points the statistics walk: the first live one, then every later one east of 0.
@@ -128,7 +160,7 @@ private:
 
     void acrossGaps(size_t first)
     {
-        SmoothedElevations smoothed = smoothedAcrossGaps(list_.points, walk(first), kSmoothingHalfWidth);
+        SmoothedElevations smoothed = smoothedAcrossGaps(list_.points, walk(first), kFiguresHalfWidth);
         elevations_ = std::move(smoothed.values);
         known_ = std::move(smoothed.known);
     }
@@ -141,7 +173,7 @@ private:
 
 // The running sums of one statistics pass.
 struct StatsPass {
-    LayerStatistics& s;
+    LayerStatistics s;
     int64_t earliest = 2147483647;
     int64_t latest = 0;
     bool sawTime = false;
@@ -260,23 +292,47 @@ struct StatsPass {
             ++first;
         if (first == own.size())
             return;
+        if (StreamedElevations::mayTake(list)) {
+            // Walked on the guess that every point holds an elevation: a point that does not sends
+            // the walk back to the track's start, with the sums as they were before it.
+            const StatsPass before = *this;
+            StreamedElevations streamed(list);
+            if (walk(list, first, streamed))
+                return;
+            *this = before;
+        }
+        TrackElevations elevations(list, first);
+        walk(list, first, elevations);
+    }
+
+    // Takes in the track's points from first on; false, part way, where the elevations cannot
+    // take a point (StreamedElevations::takes).
+    template <typename Elevations>
+    bool walk(PointList& list, size_t first, Elevations& elevations)
+    {
+        const auto& own = list.points;
         ++s.numPoints;
         if (own[first].time != kNoTime)
             seeTime(own[first].time);
-        const TrackElevations elevations(list, first);
         list.length = 0;
         list.climb = 0;
         const double minSpeed = displaySettings.minSpeed.load();
+        const bool sensors = list.hasHr || list.hasPower || list.hasCad || list.hasTemp;
         const TrackPoint* previous = &own[first];
         std::optional<double> previousEle = elevations.at(first);
         for (size_t k = first + 1; k < own.size(); ++k) {
             const TrackPoint& p = own[k];
-            if (!(p.easting > 0))
+            if constexpr (Elevations::kWholeTrack) {
+                if (!Elevations::takes(p))
+                    return false;
+            } else if (!(p.easting > 0)) {
                 continue;
+            }
             ++s.numPoints;
             seeTime(p.time);
-            seeSensors(list, p);
-            const double d = pointDistance(*previous, p);
+            if (sensors)
+                seeSensors(list, p);
+            const double d = elevations.stepTo(*previous, k);
             s.length += d;
             list.length += d;
             const std::optional<double> ele = elevations.at(k);
@@ -290,6 +346,7 @@ struct StatsPass {
             previous = &p;
             previousEle = ele;
         }
+        return true;
     }
 
     void finish(int numWaypoints)
@@ -317,28 +374,18 @@ struct StatsPass {
     }
 };
 
-// Extents that may run past +-180 degrees, so that a layer spanning the 180th meridian gets a
-// narrow box instead of the whole world.
+// The layer's wrapped bounds, fed one position at a time.
 struct WrappedBounds {
     Layer& layer;
-    bool fed = false;
+    WrappedExtent extent;
 
     void feed(double lat, double lon)
     {
-        if (!fed) {
-            layer.wrapNorth = layer.wrapSouth = lat;
-            layer.wrapEast = layer.wrapWest = lon;
-            fed = true;
-            return;
-        }
-        const double centre = (layer.wrapEast + layer.wrapWest) / 2;
-        const double other = lon > 0 ? lon - 360 : lon + 360;
-        if (std::fabs(other - centre) < std::fabs(lon - centre))
-            lon = other;
-        layer.wrapEast = std::max(layer.wrapEast, lon);
-        layer.wrapWest = std::min(layer.wrapWest, lon);
-        layer.wrapNorth = std::max(layer.wrapNorth, lat);
-        layer.wrapSouth = std::min(layer.wrapSouth, lat);
+        extent.feed(lat, lon);
+        layer.wrapNorth = extent.north;
+        layer.wrapSouth = extent.south;
+        layer.wrapEast = extent.east;
+        layer.wrapWest = extent.west;
     }
 };
 
@@ -598,14 +645,14 @@ bool computeLayerBoundsInPieces(Layer& layer)
 
 void computeLayerStats(Layer& layer)
 {
-    layer.stats = startingStatistics(layer.stats);
     layer.fileName = std::string(port::fileNameOf(layer.path));
     if (!layer.tracks.empty() && layer.tracks[0].list.hasTime && !layer.tracks[0].list.points.empty())
         layer.date = localDateText(layer.tracks[0].list.points[0].time);
-    StatsPass pass{layer.stats};
+    StatsPass pass{startingStatistics(layer.stats)};
     for (Track& track : layer.tracks)
         pass.track(track.list);
     pass.finish(layer.numWaypoints());
+    layer.stats = pass.s;
 }
 
 bool listGivesTimes(const PointList& list)
@@ -690,6 +737,8 @@ void computeShadeRange()
         const LayerStatistics& s = layer.stats;
         // Grades come from elevations: a file without them has none, not a level 0 %.
         r.gradesKnown = r.gradesKnown || anyElevation;
+        r.elevationsKnown = r.elevationsKnown || layerGivesElevations(layer);
+        r.speedsKnown = r.speedsKnown || layerGivesTimes(layer);
         widenRange(r.rangeMinGrade, r.rangeMaxGrade, s.minGrade, s.maxGrade);
         widenRange(r.rangeMinHeartRate, r.rangeMaxHeartRate, s.minHr, s.maxHr);
         widenRange(r.rangeMinCadence, r.rangeMaxCadence, s.minCad, s.maxCad);
@@ -728,11 +777,15 @@ void updateShadeScale()
     auto fire = [](double minimum, double maximum) { raise(EventId::updateScale, minimum, maximum, int32_t{0}); };
     switch (displaySettings.shadeType.load()) {
     case ShadeElevation:
-        if (r.rangeMinElevation != kInfinity && r.rangeMaxElevation != -2000)
+        if (!r.elevationsKnown)
+            fire(kNoRange, kNoRange);
+        else if (r.rangeMinElevation != kInfinity && r.rangeMaxElevation != -2000)
             fire(r.rangeMinElevation, r.rangeMaxElevation);
         break;
     case ShadeSpeed:
-        if (r.rangeMaxSpeed > -999999)
+        if (!r.speedsKnown)
+            fire(kNoRange, kNoRange);
+        else if (r.rangeMaxSpeed > -999999)
             fire(r.rangeMinSpeed * 3600, r.rangeMaxSpeed * 3600);
         break;
     case ShadeGrade:

@@ -27,6 +27,10 @@ struct ShadeRange {
     double rangeMaxTemperature = -5000;
     // Whether a shown file has elevations, without which its grades are no measurement.
     bool gradesKnown = false;
+    // Whether a shown file gives elevations and times: without them the elevation and speed ends
+    // above are the fix-ups' stand-ins (0 to 1 m, the least speed to 1 m/s), not measurements.
+    bool elevationsKnown = false;
+    bool speedsKnown = false;
 };
 
 extern ShadeRange shadeRange;
@@ -54,8 +58,8 @@ void computeLayerBounds(Layer& layer);
 double computeTrackLength(PointList& list);
 // Recomputes the shading range from layers.
 void computeShadeRange();
-// Both ends updateScale carries when no loaded file gives the quantity (grades without
-// elevations): the host shows no range rather than a made-up one.
+// Both ends updateScale carries when no loaded file gives the quantity (elevations and grades
+// without elevations, speeds without times): the host shows no range rather than a made-up one.
 inline constexpr double kNoRange = std::numeric_limits<double>::quiet_NaN();
 // Fires updateScale with the shading range and a pixel size of 0.
 void updateShadeScale();

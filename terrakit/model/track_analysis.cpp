@@ -65,10 +65,6 @@ std::vector<uint8_t> bridgeElevationGaps(
 
 namespace {
 
-// A step more than this many times as long as the longest step around it is a stretch the receiver
-// recorded nothing of (a tunnel, a lost fix), not a change of pace.
-constexpr double kLongStepFactor = 8;
-
 // The longest of up to w steps on either side of step s of stepCount, their lengths given by
 // stepAt; 0 where it has none or they are all 0.
 template <typename StepAt>
@@ -195,7 +191,7 @@ SmoothedElevations smoothedAcrossGaps(
 }
 
 StreamedSmoothing::StreamedSmoothing(const std::vector<TrackPoint>& points, int halfWidth)
-    : points_(points), w_(static_cast<size_t>(std::max(halfWidth, 0)))
+    : points_(points), w_(static_cast<size_t>(std::max(halfWidth, 0))), steps_(points.size() - 1)
 {
     // A point's value looks at the steps from 2w before it to 2w after it.
     size_t kept = 1;
@@ -206,21 +202,9 @@ StreamedSmoothing::StreamedSmoothing(const std::vector<TrackPoint>& points, int 
     longSteps_.assign(kept, 0);
 }
 
-void StreamedSmoothing::measureThrough(size_t s)
+bool StreamedSmoothing::decideLong(size_t s)
 {
-    for (; measured_ <= s; ++measured_)
-        lengths_[measured_ & mask_] = pointDistance(points_[measured_], points_[measured_ + 1]);
-}
-
-void StreamedSmoothing::decideThrough(size_t s)
-{
-    const size_t steps = points_.size() - 1;
-    for (; decided_ <= s; ++decided_) {
-        const bool isLong = isLongStep([this](size_t i) { return stepLength(i); }, steps, decided_, w_);
-        longSteps_[decided_ & mask_] = isLong ? 1 : 0;
-        if (isLong)
-            lastLongStep_ = decided_;
-    }
+    return isLongStep([this](size_t i) { return stepLength(i); }, points_.size() - 1, s, w_);
 }
 
 void StreamedSmoothing::lineAcross(size_t s)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "terrakit/model/geodesy.h"
 #include "terrakit/model/records.h"
 
 namespace terrakit {
@@ -26,10 +27,26 @@ bool anyPointMeasured(const PointList& list);
 // smoothed point by point (windowMeanElevation) without a copy.
 bool everyPointMeasured(const PointList& list);
 
+// The half-width of the window the statistics and the profile smooth their elevations over.
+inline constexpr int kFiguresHalfWidth = 2;
+
 // The mean elevation of points[k - halfWidth .. k + halfWidth], the window cut at both ends. Only
 // for points that all hold an elevation (everyPointMeasured). Inline: walks call it for every point.
 inline double windowMeanElevation(const std::vector<TrackPoint>& points, size_t k, int halfWidth)
 {
+    // The figures' own window away from the ends, summed without a loop: the same sums in the same
+    // order.
+    static_assert(kFiguresHalfWidth == 2, "the sum below takes two points on either side");
+    if (halfWidth == kFiguresHalfWidth && k >= 2 && k + 2 < points.size()) {
+        const TrackPoint* p = points.data() + k;
+        double sum = 0;
+        sum += p[-2].ele;
+        sum += p[-1].ele;
+        sum += p[0].ele;
+        sum += p[1].ele;
+        sum += p[2].ele;
+        return sum / 5.0;
+    }
     const size_t w = static_cast<size_t>(std::max(halfWidth, 0));
     const size_t from = k >= w ? k - w : 0;
     const size_t to = std::min(points.size() - 1, k + w);
@@ -69,6 +86,10 @@ struct SmoothedElevations {
 SmoothedElevations smoothedAcrossGaps(
     const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, int halfWidth);
 
+// A step more than this many times as long as the longest step around it is a stretch the receiver
+// recorded nothing of (a tunnel, a lost fix), not a change of pace.
+inline constexpr double kLongStepFactor = 8;
+
 // Whether successive points hold a step that smoothedAcrossGaps carries a window across: a track
 // without one may be smoothed by windowMeanElevation alone.
 bool holdsLongStep(const std::vector<TrackPoint>& points, int halfWidth);
@@ -82,15 +103,14 @@ class StreamedSmoothing {
 public:
     // points must outlive this and hold at least one point.
     StreamedSmoothing(const std::vector<TrackPoint>& points, int halfWidth);
-    // The smoothed elevation of point k; k never goes back along the track.
-    double at(size_t k)
+    // The smoothed elevation of point k; k never goes back along the track. Always inline: a walk
+    // asks it for every point.
+    [[gnu::always_inline]] double at(size_t k)
     {
-        const size_t firstStep = k >= w_ ? k - w_ : 0;
-        const size_t endStep = std::min(k + w_, points_.size() - 1);
-        if (endStep > decided_)
-            decideThrough(endStep - 1);
-        // The long steps are decided in order: one inside k's window is the last one found.
-        if (lastLongStep_ == kNoStep || lastLongStep_ < firstStep)
+        const size_t endStep = std::min(k + w_, steps_);
+        while (decided_ < endStep)
+            decideNext();
+        if (k >= longReach_)
             return windowMeanElevation(points_, k, static_cast<int>(w_));
         return acrossLongSteps(k);
     }
@@ -98,15 +118,36 @@ public:
     // before the last point asked of at() on.
     double stepLength(size_t s)
     {
-        if (s >= measured_)
-            measureThrough(s);
+        while (measured_ <= s)
+            measureNext();
         return lengths_[s & mask_];
     }
 
 private:
-    static constexpr size_t kNoStep = static_cast<size_t>(-1);
-    void measureThrough(size_t s);
-    void decideThrough(size_t s);
+    void measureNext()
+    {
+        lengths_[measured_ & mask_] = pointDistance(points_[measured_], points_[measured_ + 1]);
+        ++measured_;
+    }
+    // Steps are decided in order, each once the steps a window around it reaches are measured.
+    void decideNext()
+    {
+        const size_t s = decided_++;
+        if (measured_ == s)
+            measureNext();
+        const bool isLong = mayBeLong(s) && decideLong(s);
+        longSteps_[s & mask_] = isLong ? 1 : 0;
+        if (isLong)
+            longReach_ = s + w_ + 1;
+    }
+    // A step no more than kLongStepFactor times the step before it is no long step whatever the
+    // steps around it: one comparison settles nearly every step. The first step has none before it.
+    bool mayBeLong(size_t s) const
+    {
+        return s == 0 || !(lengths_[s & mask_] <= kLongStepFactor * lengths_[(s - 1) & mask_]);
+    }
+    // The whole test of step s against every step a window around it reaches.
+    bool decideLong(size_t s);
     bool longStep(size_t s) const { return longSteps_[s & mask_] != 0; }
     double acrossLongSteps(size_t k);
     // Fills across_ with the values a window takes across long step s.
@@ -114,12 +155,14 @@ private:
 
     const std::vector<TrackPoint>& points_;
     size_t w_;
+    size_t steps_; // the track's steps, one fewer than its points
     // The steps kept: the last mask_ + 1 measured, and whether each is long.
     size_t mask_ = 0;
     std::vector<double> lengths_;
     std::vector<uint8_t> longSteps_;
     size_t measured_ = 0, decided_ = 0;
-    size_t lastLongStep_ = kNoStep;
+    // The first point whose window reaches no long step decided so far.
+    size_t longReach_ = 0;
     std::vector<double> across_, before_, after_;
 };
 

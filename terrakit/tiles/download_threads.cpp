@@ -58,7 +58,8 @@ struct Threads {
     std::function<void(const TileRequest&)> reliefBuilder;
     std::function<int(const TileRequest&, int, int)> photoThumbnailer;
     bool photoSlotsReported = false;
-    std::string serverRefusal;
+    TileFailure switchOff;
+    TileFailure exportGiveUp;
     // The notice of a custom WMS server that answered with no picture, waiting for the UI thread.
     std::string wmsNonImageNotice;
 #ifdef MW_TEST_HOOKS
@@ -254,16 +255,16 @@ void runBeforeIdlePutBack()
 #endif
 }
 
-// A map request taken while downloading is off goes back untaken, and the threads wait for new
-// work instead of taking it again at once. The wake is reset before the request goes back, then
-// looked at again: downloading switched on while the request was held woke the threads before
-// the reset, and that wake is set again.
+// A map request taken while downloading is off (or given up) goes back untaken, and the threads
+// wait for new work instead of taking it again at once. The wake is reset before the request goes
+// back, then looked at again: downloading switched on while the request was held woke the threads
+// before the reset, and that wake is set again.
 void putBackUntilDownloading(TileRequest* request)
 {
     runBeforeIdlePutBack();
     EngineGuard lock(requestQueueLock);
     threads().wake.reset();
-    if (untakeIfQueued(request) && downloadState().downloadingEnabled)
+    if (untakeIfQueued(request) && downloadingInEffect())
         threads().wake.set();
 }
 
@@ -289,19 +290,26 @@ bool restrictedFor(int thread, const TileRequest& request)
     return thread >= kAerialThreads && isBuiltInAerialTileSet(request.tileSet);
 }
 
-// False when the store could not keep the tile (a full disk, a read-only store); a tile that
-// cannot be converted is left out as before.
-bool storeTile(const TileRequest& request, const std::string& response)
+enum class Stored { Kept, Unreadable, StoreFailed };
+
+// A map tile is kept as the pool keeps it, converted from the picture it holds; one whose picture
+// cannot be read is not kept. StoreFailed when the store could not keep it (a full disk, a
+// read-only store).
+Stored storeTile(const TileRequest& request, const std::string& response)
 {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(response.data());
+    size_t size = response.size();
+    std::vector<uint8_t> dds;
     if (useDXT1() && !isElevationTileSet(request.tileSet)) {
-        std::vector<uint8_t> dds;
         if (!convertTileToDds(response, request.tileSet, dds))
-            return true;
+            return Stored::Unreadable;
         tileFetchState().downloadFailures = 0;
-        return appendTile(request.tileSet, request.x, request.y, request.zone, dds.data(), dds.size()) >= 0;
+        bytes = dds.data();
+        size = dds.size();
     }
-    return appendTile(request.tileSet, request.x, request.y, request.zone,
-               reinterpret_cast<const uint8_t*>(response.data()), response.size()) >= 0;
+    if (appendTile(request.tileSet, request.x, request.y, request.zone, bytes, size) < 0)
+        return Stored::StoreFailed;
+    return Stored::Kept;
 }
 
 // A tile the store cannot keep would be fetched again by every frame and never shown: downloading
@@ -328,23 +336,6 @@ bool retryNoDataTile(TileRequest* request)
     pushFront(request);
     threads().wake.set();
     return true;
-}
-
-void tileArrived(TileRequest* request, const std::string& response)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(response.data());
-    if (isNoDataTile(bytes, response.size())) {
-        if (retryNoDataTile(request))
-            return;
-        markTileMissing(request->x, request->y, request->tileSet, request->zone);
-    } else if (!storeTile(*request, response)) {
-        storeFailed(request);
-        return;
-    }
-    if (request->isBatch)
-        countBatchTileDownloaded();
-    stampArrival();
-    finish(request);
 }
 
 std::string takeWmsNonImageNotice()
@@ -390,15 +381,32 @@ std::string refusalOf(const std::string& response)
     return line;
 }
 
-void noteServerRefusal(const std::string& refusal)
+// How the failed answer is told to the user.
+TileFailure failureOf(bool hostSilent, const std::string& response)
+{
+    if (hostSilent)
+        return {TileFailureKind::Unreachable, {}};
+    std::string refusal = refusalOf(response);
+    if (!refusal.empty())
+        return {TileFailureKind::Refused, std::move(refusal)};
+    return {};
+}
+
+void noteFailure(TileFailure Threads::*which, const TileFailure& failure)
 {
     std::lock_guard<std::mutex> lock(threads().mutex);
-    threads().serverRefusal = refusal;
+    threads().*which = failure;
+}
+
+TileFailure noted(TileFailure Threads::*which)
+{
+    std::lock_guard<std::mutex> lock(threads().mutex);
+    return threads().*which;
 }
 
 // Too many failures on the set the user looks at, or on a set a box download fetches: downloading
 // goes off and the host is told; a box download comes back to it after its rest.
-void switchOffAfterFailures(const TileRequest& request, const std::string& response)
+void switchOffAfterFailures(const TileRequest& request, const TileFailure& failure)
 {
     DownloadState& state = downloadState();
     TileFetchState& fetch = tileFetchState();
@@ -410,11 +418,10 @@ void switchOffAfterFailures(const TileRequest& request, const std::string& respo
     // Two threads can pass the count together: only the one that resets it switches off.
     if (!fetch.downloadFailures.compare_exchange_strong(failures, 0))
         return;
-    noteServerRefusal(refusalOf(response));
     clearQueue(false);
     if (!view.exporting && !batchDownloadUnderWay())
         state.showDisableDialog = true;
-    giveUpDownloading();
+    giveUpDownloading(failure);
 }
 
 // A failed request is tried again until its tries run out. While a paced server cannot be reached
@@ -423,9 +430,9 @@ void switchOffAfterFailures(const TileRequest& request, const std::string& respo
 // paced server that answers with a failure waits longer after each one. An export, which waits
 // for its tiles, gives up on them as the rest do, and at once on a tile whose server cannot be
 // reached: with connections that time out, every tile's tries would keep it waiting for hours.
-void fetchFailed(TileRequest* request, bool hostSilent, const std::string& response)
+void fetchFailed(TileRequest* request, const TileFailure& failure)
 {
-    switchOffAfterFailures(*request, response);
+    switchOffAfterFailures(*request, failure);
     EngineGuard lock(requestQueueLock);
     if (!removeRequest(request)) {
         delete request;
@@ -435,9 +442,12 @@ void fetchFailed(TileRequest* request, bool hostSilent, const std::string& respo
     const bool paced = isPacedTileSet(request->tileSet) && !view.exporting;
     // A tile of the map the export draws; the relief's elevations behind it go their own way.
     const bool exportedTile = view.exporting && request->tileSet == view.tileSet;
+    const bool hostSilent = failure.kind == TileFailureKind::Unreachable;
     if ((hostSilent && (paced || exportedTile)) || --request->retriesLeft <= 0) {
-        if (exportedTile)
+        if (exportedTile) {
+            noteFailure(&Threads::exportGiveUp, failure);
             ++downloadState().exportTilesGivenUp;
+        }
         delete request;
         return;
     }
@@ -447,6 +457,30 @@ void fetchFailed(TileRequest* request, bool hostSilent, const std::string& respo
     request->taken = 0;
     requeueAfterRun(request);
     threads().wake.set();
+}
+
+void tileArrived(TileRequest* request, const std::string& response)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(response.data());
+    if (isNoDataTile(bytes, response.size())) {
+        if (retryNoDataTile(request))
+            return;
+        markTileMissing(request->x, request->y, request->tileSet, request->zone);
+    } else if (const Stored stored = storeTile(*request, response); stored != Stored::Kept) {
+        // A picture that cannot be read fails as a refusal does: asked for again with every frame,
+        // it would otherwise be fetched without end.
+        if (stored == Stored::Unreadable) {
+            countUnreadableTile(*request);
+            fetchFailed(request, {TileFailureKind::Unreadable, {}});
+        } else {
+            storeFailed(request);
+        }
+        return;
+    }
+    if (request->isBatch)
+        countBatchTileDownloaded();
+    stampArrival();
+    finish(request);
 }
 
 void fetchAndStore(int thread, TileRequest* request, std::string& response)
@@ -465,14 +499,16 @@ void fetchAndStore(int thread, TileRequest* request, std::string& response)
     } else {
         // Nothing came back at all: no connection, or a server that said nothing.
         const bool silent = result == kFetchHostSilent || ((result == kFetchFailed || result == 0) && response.empty());
-        fetchFailed(request, silent, response);
+        fetchFailed(request, failureOf(silent, response));
     }
 }
 
 void serveOnce(int thread, int count, std::string& response)
 {
-    DownloadState& state = downloadState();
-    if (!state.downloadingEnabled && !state.showPhotos) {
+    // Given up, the threads rest at once, before the control has switched downloading off: a
+    // failing server is not asked again meanwhile.
+    const bool downloading = downloadingInEffect();
+    if (!downloading && !downloadState().showPhotos) {
         threads().wake.reset();
         return;
     }
@@ -488,7 +524,7 @@ void serveOnce(int thread, int count, std::string& response)
     }
     if (isReliefTileSet(request->tileSet))
         buildRelief(thread, request);
-    else if (request->isPhoto || !state.downloadingEnabled)
+    else if (request->isPhoto || !downloading)
         photoPath(thread, request);
     else if (restrictedFor(thread, *request)) {
         putBack(request);
@@ -533,16 +569,26 @@ void askAboutWmsNonImageNotice()
         tileFetchState().wmsNonImageReported = false;
 }
 
-std::string serverRefusal()
+std::string tileFailureText(const TileFailure& failure)
 {
-    std::lock_guard<std::mutex> lock(threads().mutex);
-    return threads().serverRefusal;
+    switch (failure.kind) {
+    case TileFailureKind::Unreachable: return "the map server cannot be reached";
+    case TileFailureKind::Refused: return "the map server refuses them (" + failure.refusal + ")";
+    case TileFailureKind::Unreadable: return "the map server sends tiles that cannot be read as pictures";
+    case TileFailureKind::Other: break;
+    }
+    return "the map server keeps failing";
 }
 
-bool giveUpDownloading()
+TileFailure switchOffFailure() { return noted(&Threads::switchOff); }
+
+TileFailure exportGiveUpFailure() { return noted(&Threads::exportGiveUp); }
+
+bool giveUpDownloading(const TileFailure& why)
 {
     if (downloadState().gaveUp.exchange(true))
         return false;
+    noteFailure(&Threads::switchOff, why);
     postToControl(WM_DOWNLOADFAILED);
     return true;
 }

@@ -34,9 +34,25 @@ DownloadState& downloadState();
 
 // Tiles may still come: downloading is on and the threads have not given up on it.
 bool downloadingInEffect();
-// The status with which the server refused the last failed tile when the failures gave
-// downloading up ("403 Forbidden"); empty when that failure was no refusal.
-std::string serverRefusal();
+
+// Why a tile could not be had, as far as the user can act on it.
+enum class TileFailureKind {
+    Other,       // an error answer, a broken connection
+    Unreachable, // no connection, or a server that said nothing
+    Refused,     // an answer of status 400 or above
+    Unreadable,  // a whole answer whose picture cannot be read
+};
+struct TileFailure {
+    TileFailureKind kind = TileFailureKind::Other;
+    // The status line of a refusal ("403 Forbidden"); empty for the other kinds.
+    std::string refusal;
+};
+// What the server did, for a sentence about missing tiles ("the map server cannot be reached").
+std::string tileFailureText(const TileFailure& failure);
+// The failure that gave downloading up, when the failures did.
+TileFailure switchOffFailure();
+// The failure of the export's tile given up last.
+TileFailure exportGiveUpFailure();
 
 // On the UI thread, when the message of the threads' failure runs: the notice of a custom WMS
 // server that answered with no picture, when one waits, asked as a box; a Yes lets the next such
@@ -44,9 +60,9 @@ std::string serverRefusal();
 void askAboutWmsNonImageNotice();
 
 // The threads give downloading up and ask the control to switch it off; until its message runs,
-// what waits for tiles learns of it from the state. True for the call that gave up, false when
-// downloading had been given up already.
-bool giveUpDownloading();
+// what waits for tiles learns of it from the state. True for the call that gave up, which notes
+// why (switchOffFailure), false when downloading had been given up already.
+bool giveUpDownloading(const TileFailure& why = {});
 
 // What the threads need of the view, published by the painter each frame: the centre (some
 // servers stand in for others far from their region), the current tile set (only its failures

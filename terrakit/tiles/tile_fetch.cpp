@@ -158,6 +158,13 @@ TileFetchState& tileFetchState()
     return state;
 }
 
+void countUnreadableTile(const TileRequest& request)
+{
+    refuseAnswer(request, "its picture cannot be read", true);
+    if (restsBetweenFailures(tileServiceKind(request.tileSet)))
+        restWmsServices();
+}
+
 std::string partnerChallengeAnswer(const std::string& secret, const std::string& challenge)
 {
     std::string input = secret + challenge;

@@ -42,6 +42,10 @@ struct ViewCentre {
 // lead-in where a chunked body was decoded), or one of the kFetch results.
 int fetchTile(int slot, const TileRequest& request, const ViewCentre& centre, std::string& response);
 
+// A tile answer that arrived whole and holds no picture that can be read: a failed fetch, after
+// which the WMS services rest as after any other.
+void countUnreadableTile(const TileRequest& request);
+
 // The partner server's answer to a challenge: MD5 (RFC 1321) of the secret followed by the
 // challenge, as 32 lowercase hexadecimal digits.
 std::string partnerChallengeAnswer(const std::string& secret, const std::string& challenge);

@@ -2,6 +2,8 @@
 // across the terrain.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 #include "platform/port/numbers.h"
 
@@ -25,7 +27,7 @@ constexpr double kFullTurn = 6.28;
 // The tilt the pick moves the target under: 45 degrees.
 constexpr double kPickElevationAngle = 0.785;
 
-// Below the lowest point of the model, where a target without elevation rests.
+// Below the lowest point of the model: where a target rests off the model, or before one is built.
 double cameraBelowModel()
 {
     std::lock_guard<std::recursive_mutex> lock(modelGridLock());
@@ -33,13 +35,30 @@ double cameraBelowModel()
     return (g.empty() || g.minElevation == kModelMinUnset ? 0.0 : g.minElevation) - 200;
 }
 
-double cameraTargetElevation(double easting, double northing)
+// Where the model has no elevation, the target rests on the ground as it is drawn there (a model
+// without data is drawn flat, 200 m below the tracks or at -1 m): an exaggeration multiplies the
+// drop from the ground to a target below it, and past the camera's own height above the target it
+// put the camera under the ground, looking away from it.
+double restingElevation(float ground, double easting, double northing)
 {
-    const float e = GetElevation(easting, northing, static_cast<uint8_t>(view.UTMzone), settings3d.interpolation, -1);
-    return e == kModelNoData ? cameraBelowModel() : e;
+    if (ground != kModelNoData)
+        return ground;
+    {
+        std::lock_guard<std::recursive_mutex> lock(modelGridLock());
+        if (const std::optional<double> drawn = drawnSurfaceHeight(publishedModelGrid(), easting, northing))
+            return *drawn;
+    }
+    return cameraBelowModel();
 }
 
 } // namespace
+
+double cameraTargetElevation(double easting, double northing)
+{
+    return restingElevation(
+        GetElevation(easting, northing, static_cast<uint8_t>(view.UTMzone), settings3d.interpolation, -1), easting,
+        northing);
+}
 
 void init3dCamera()
 {
@@ -109,7 +128,7 @@ bool pick3dPoint(int a, int b)
         camera3d.targetY = y;
 
         const float e = groundElevation(x, y, view.UTMzone);
-        camera3d.targetZ = e == kModelNoData ? cameraBelowModel() : e;
+        camera3d.targetZ = restingElevation(e, x, y);
 
         TrackPoint p{};
         p.easting = x;

@@ -192,9 +192,31 @@ void markSavedElevations(PointList& list)
         : 0;
 }
 
+// A live track that could not be written stays listed as unsaved, so that the user is asked about
+// it before the program ends, as a drawing or a merged file is. A save with no fix (none yet, or
+// none since the track was cleared) has nothing to keep: the file it added is taken away again,
+// before the host hears of it, so that no file is listed (and offered for an upload) that is
+// nowhere on disk.
+void keepUnwrittenLiveTrack(const std::string& filename, bool added)
+{
+    EngineGuard lock(sceneLock);
+    const int index = findLayerByPath(filename.c_str());
+    if (index < 0)
+        return;
+    Layer& layer = layers[static_cast<size_t>(index)];
+    if (added && layer.tracks.front().list.points.empty()) {
+        Layer dropped = std::move(layer);
+        layers.erase(layers.begin() + index);
+        freeLayer(dropped);
+        return;
+    }
+    layer.modified = 1;
+}
+
 int saveLiveTrack(const std::string& filename)
 {
     EngineGuard liveLock(liveTrackLock);
+    bool added = false;
     {
         EngineGuard lock(sceneLock);
         int index = findLayerByPath(filename.c_str());
@@ -204,6 +226,7 @@ int saveLiveTrack(const std::string& filename)
             layer.path = filename;
             layers.push_back(std::move(layer));
             index = static_cast<int>(layers.size()) - 1;
+            added = true;
         }
         Layer& layer = layers[static_cast<size_t>(index)];
         if (layer.tracks.empty() || layer.tracks.front().list.points.empty()) {
@@ -216,10 +239,16 @@ int saveLiveTrack(const std::string& filename)
         } else {
             layer.tracks.front().list.points = liveTrack.list.points;
         }
+        // Cleared, the live track holds its points until the next fix replaces them: what is
+        // saved is what the user sees, nothing.
+        if (!liveState.liveTrackRecording)
+            layer.tracks.front().list.points.clear();
         markSavedElevations(layer.tracks.front().list);
         computeLayerBounds(layer);
     }
     const int16_t written = writeLayerFile(filename, "");
+    if (written < 0)
+        keepUnwrittenLiveTrack(filename, added);
     if (const int index = findLayerByPath(filename.c_str()); index >= 0)
         refreshLayer(layers[static_cast<size_t>(index)]);
     Paint(0);

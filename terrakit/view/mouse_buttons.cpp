@@ -333,7 +333,7 @@ void releaseZoomBox(int x, int y)
             view.UTMposX = p.easting;
             view.UTMposY = p.northing;
             const double step = view.ctrlDown ? kCtrlZoomAmount : view.zoomAmount;
-            view.UTMzoom /= 1 + step / std::max(1, view.numZoomSteps);
+            view.UTMzoom = zoomTheViewShows(view.UTMzoom / (1 + step / std::max(1, view.numZoomSteps)));
             selectTileLevel(true);
         }
         fireZoomChange();
@@ -359,7 +359,7 @@ void releaseZoomBox(int x, int y)
         latLongToUTM(kWgs84Ellipsoid, centre.lat, centre.lon, view.UTMposY, view.UTMposX, zone);
         view.UTMzone = zone;
         const double zoom = static_cast<double>(right - left) / std::max(1, view.width) * view.UTMzoom;
-        view.UTMzoom = zoom > 0 ? zoom : 0;
+        view.UTMzoom = zoomTheViewShows(zoom);
         selectTileLevel(true);
     }
     fireZoomChange();

@@ -9,6 +9,7 @@
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
+#include "terrakit/model/wrapped_extent.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/interaction.h"
@@ -51,6 +52,10 @@ void zoomOneNotch(bool zoomIn)
             view.viewMoving = 1;
             if (zoomIn) {
                 view.UTMzoom /= factor;
+                if (view.UTMzoom <= kMinZoom) {
+                    view.UTMzoom = kMinZoom;
+                    atCap = true;
+                }
             } else {
                 view.UTMzoom *= factor;
                 if (view.UTMzoom >= kMaxZoom) {
@@ -90,13 +95,15 @@ UtmPosition toUtm(double lat, double lon)
     return position;
 }
 
-// A box corner, re-expressed in the view's zone when it lies in another.
-UtmPosition cornerInZone(double lat, double lon, int viewZone)
+// A box corner, re-expressed in the zone of the box's centre when it lies in another. A box may
+// run past +-180 degrees (a wrapped extent): its longitudes are taken back into the world first.
+UtmPosition cornerInZone(double lat, double lon, int centreZone)
 {
+    clampLatLon(lat, lon);
     UtmPosition corner = toUtm(lat, lon);
-    if (corner.zone != viewZone) {
-        corner.easting = eastingInZone(lat, lon, corner.zone, viewZone);
-        corner.zone = viewZone;
+    if (corner.zone != centreZone) {
+        corner.easting = eastingInZone(lat, lon, corner.zone, centreZone);
+        corner.zone = centreZone;
     }
     return corner;
 }
@@ -141,7 +148,7 @@ double sanitisedZoom(double zoom)
 {
     if (!(zoom > 0) || std::isinf(zoom))
         zoom = 1;
-    return std::min(zoom, kMaxZoom);
+    return zoomTheViewShows(zoom);
 }
 
 double finiteOrOne(double value) { return std::isinf(value) || std::isnan(value) ? 1 : value; }
@@ -149,6 +156,23 @@ double finiteOrOne(double value) { return std::isinf(value) || std::isnan(value)
 bool boundsNeverSet(const Layer& layer)
 {
     return (layer.north == 0 && layer.south == 0 && layer.east == 0 && layer.west == 0) || layer.north < layer.south;
+}
+
+// A layer across the 180th meridian has plain bounds that span the world; its wrapped ones run
+// past +-180 degrees and span only the layer. A layer whose wrapped bounds were never fed (built
+// by hand, or without positions) keeps its plain ones.
+struct FitBox {
+    double west, east, south, north;
+};
+FitBox fitBoxOf(const Layer& layer)
+{
+    const bool wrapped = std::isfinite(layer.wrapWest) && std::isfinite(layer.wrapEast) &&
+        std::isfinite(layer.wrapSouth) && std::isfinite(layer.wrapNorth) && layer.wrapWest <= layer.wrapEast &&
+        layer.wrapSouth <= layer.wrapNorth &&
+        !(layer.wrapWest == 0 && layer.wrapEast == 0 && layer.wrapSouth == 0 && layer.wrapNorth == 0);
+    if (wrapped && layer.wrapEast - layer.wrapWest < layer.east - layer.west)
+        return {layer.wrapWest, layer.wrapEast, layer.wrapSouth, layer.wrapNorth};
+    return {layer.west, layer.east, layer.south, layer.north};
 }
 
 bool layerIsEmpty(const Layer& layer)
@@ -241,7 +265,7 @@ int setViewZoom(double zoom)
         selectTileLevel(false);
         const double native = currentTileSetRow().metresPerPixel;
         if (view.TileSet != kNoMapTileSet && native > 0 && view.zoomLimit > zoom / native) {
-            view.UTMzoom = view.zoomLimit * native;
+            view.UTMzoom = zoomTheViewShows(view.zoomLimit * native);
             updateZoomRatio();
         }
     }
@@ -281,10 +305,13 @@ int zoomBySteps(int delta)
 void zoomToBounds(bool animate, double west, double east, double south, double north)
 {
     const int viewZone = view.UTMzone;
-    const double centreLat = (south + north) / 2, centreLon = (west + east) / 2;
+    double centreLat = (south + north) / 2, centreLon = (west + east) / 2;
+    clampLatLon(centreLat, centreLon);
     UtmPosition target = toUtm(centreLat, centreLon);
-    UtmPosition northWest = cornerInZone(north, west, viewZone);
-    UtmPosition southEast = cornerInZone(south, east, viewZone);
+    // The corners measured where the box lies, not where the view was: a box far from the view
+    // measured through the view's projection comes out many times too large or too small.
+    UtmPosition northWest = cornerInZone(north, west, target.zone);
+    UtmPosition southEast = cornerInZone(south, east, target.zone);
 
     const double fitWidth = std::max(view.width - kViewMargin, kLeastFitPixels);
     const double fitHeight = std::max(view.height - kViewMargin, kLeastFitPixels);
@@ -327,14 +354,14 @@ void zoomToBounds(bool animate, double west, double east, double south, double n
 
 void zoomToPoints(int count, const TrackPoint* points)
 {
-    double west = 1000, south = 1000, east = -1000, north = -1000;
-    for (int i = 0; i < count; ++i) {
-        west = std::min(west, points[i].lon);
-        east = std::max(east, points[i].lon);
-        south = std::min(south, points[i].lat);
-        north = std::max(north, points[i].lat);
-    }
-    zoomToBounds(true, west, east, south, north);
+    // Points on both sides of the 180th meridian are fitted as the narrow box they span.
+    WrappedExtent extent;
+    for (int i = 0; i < count; ++i)
+        extent.feed(points[i].lat, points[i].lon);
+    if (extent.fed)
+        zoomToBounds(true, extent.west, extent.east, extent.south, extent.north);
+    else
+        zoomToBounds(true, 1000, -1000, 1000, -1000);
     reportViewScale();
 }
 
@@ -384,14 +411,19 @@ int16_t moveMapTo(double easting, double northing, int zone, bool select, const 
         UTMToLatLong(kWgs84Ellipsoid, northing, easting, zone, lat, lon);
         clampLatLon(lat, lon);
         UtmPosition centre = toUtm(lat, lon);
-        view.UTMposX = centre.easting;
-        view.UTMposY = centre.northing;
-        view.UTMzone = centre.zone;
+        // A position that no latitude and longitude stand for (an easting beyond any zone, no
+        // number at all) leaves the view where it is.
+        if (std::isfinite(centre.easting) && std::isfinite(centre.northing)) {
+            view.UTMposX = centre.easting;
+            view.UTMposY = centre.northing;
+            view.UTMzone = centre.zone;
+        }
     } else if (int index = findLayerByPath(layerPath.c_str()); index >= 0) {
         const Layer& layer = layers[static_cast<size_t>(index)];
         if (!layer.enabled || layerIsEmpty(layer) || boundsNeverSet(layer))
             return 0;
-        zoomToBounds(select, layer.west, layer.east, layer.south, layer.north);
+        const FitBox box = fitBoxOf(layer);
+        zoomToBounds(select, box.west, box.east, box.south, box.north);
         if (select) {
             EngineGuard lock(sceneLock);
             selectWholeLayer(layers[static_cast<size_t>(index)]);

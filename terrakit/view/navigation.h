@@ -1,6 +1,7 @@
 #pragma once
 // Moving the view: wheel and key zoom, fitting the view to a box, points or a layer, centring
 // on a point. Each ends with a frame painted and the host told of the new zoom or tile set.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,10 @@ inline constexpr double kMaxZoom = 25000.0;
 // A millimetre per pixel: finer than any imagery, and coarse enough that the view grid's pixel
 // offsets within the largest tiles stay integers.
 inline constexpr double kMinZoom = 0.001;
+// A zoom from outside the view's own steps (a host's call, a view file, the 3-D camera's distance,
+// a step from a zoom already at an end) held to what the view can show; a zoom that is no number
+// is for the caller to refuse.
+inline double zoomTheViewShows(double zoom) { return std::clamp(zoom, kMinZoom, kMaxZoom); }
 inline constexpr int kWheelNotch = 120;
 
 // Moves the view by a window offset: positive dx east, positive dy south. Answers the repaint's

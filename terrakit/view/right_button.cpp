@@ -18,6 +18,7 @@
 #include "terrakit/view/map_mouse.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/mouse_steps.h"
+#include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/screen_mapping.h"
@@ -56,7 +57,7 @@ void zoomOutOneStep()
     for (int i = 0; i < steps; ++i) {
         {
             EngineGuard lock(sceneLock);
-            view.UTMzoom *= 1 + amount / steps;
+            view.UTMzoom = zoomTheViewShows(view.UTMzoom * (1 + amount / steps));
             selectTileLevel(true);
         }
         Paint(1);

@@ -1,7 +1,9 @@
 // The 3-D scene's objects, camera, transforms and light, and the render pass of the 3-D view.
 #include "terrakit/view/scene3d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "terrakit/core/dx_log.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/track_analysis.h"
 #include "terrakit/terrain/model_grid.h"
 #include "terrakit/terrain/settings3d.h"
 #include "terrakit/view/device_colors.h"
@@ -219,6 +222,9 @@ void fill3dVertexBuffer()
         scene3d.bufferRows = g.rows;
     }
     gfx::Vertex* out = scene3d.vertexBuffer->data();
+    scene3d.drawnLowest = std::numeric_limits<double>::infinity();
+    for (const ModelVertex& v : g.vertices)
+        scene3d.drawnLowest = std::min(scene3d.drawnLowest, v.elevation);
     for (int i = 0; i + 1 < g.rows; ++i)
         for (int j = 0; j < g.columns; ++j)
             for (int row : {i, i + 1}) {
@@ -314,7 +320,7 @@ void set3dLight()
     rs.ambient = 0xFF000000u | level << 16 | level << 8 | level;
 }
 
-gfx::Vec3 scenePointOf(const TrackPoint& p)
+gfx::Vec3 scenePointOf(const TrackPoint& p, bool measured)
 {
     const ModelArea& a = scene3d.area;
     double x = p.easting;
@@ -322,7 +328,12 @@ gfx::Vec3 scenePointOf(const TrackPoint& p)
         x = a.west + (p.lon - a.westLon) / a.degreesPerPixel * a.metresPerPixel;
     else if (p.zone != view.UTMzone)
         x = shiftEastingToZone(p.northing, p.easting, p.zone, view.UTMzone);
-    return {sceneFloat(x), sceneFloat(p.northing), sceneFloat(sceneExaggeration() * p.ele)};
+    double elevation = p.ele;
+    if (!measured) {
+        std::lock_guard<std::recursive_mutex> lock(modelGridLock());
+        elevation = drawnSurfaceHeight(publishedModelGrid(), x, p.northing).value_or(scene3d.drawnLowest);
+    }
+    return {sceneFloat(x), sceneFloat(p.northing), sceneFloat(sceneExaggeration() * elevation)};
 }
 
 void draw3dTracks()
@@ -364,7 +375,7 @@ void draw3dTrack(const PointList& list)
     for (const TrackPoint& p : list.points) {
         if (p.easting < -2)
             continue;
-        const gfx::Vec3 point = scenePointOf(p);
+        const gfx::Vec3 point = scenePointOf(p, list.hasEle && hasMeasuredElevation(p));
         if (!depthVisible(gfx::transformCoord(point, vp).z)) {
             flush();
             continue;
@@ -391,7 +402,7 @@ void draw3dWaypointLabels()
             if (!(p.lat > scene3d.viewSouth && p.lat < scene3d.viewNorth && p.lon > scene3d.viewWest &&
                     p.lon < scene3d.viewEast))
                 continue;
-            const gfx::Vec3 s = gfx::transformCoord(scenePointOf(p), vp);
+            const gfx::Vec3 s = gfx::transformCoord(scenePointOf(p, hasMeasuredElevation(p)), vp);
             if (!depthVisible(s.z))
                 continue;
             const int x = static_cast<int>(w / 2 + w / 2 * s.x), y = static_cast<int>(h / 2 - h / 2 * s.y);

@@ -45,6 +45,9 @@ struct Scene3d {
     bool bufferFilled = false;
     // The model grid publish the vertex buffer was filled from.
     uint64_t bufferGeneration = 0;
+    // The lowest elevation of the vertices in the buffer (true metres): where a point without an
+    // elevation of its own is drawn off the model.
+    double drawnLowest = 0;
     float ballSize = 8.0f;
     // The 2-D view the model was made for: where degree-gridded positions are placed from.
     ModelArea area;
@@ -101,7 +104,9 @@ void applyTransitionFrame(int k, double exaggeration);
 // One frame of the 3-D view, under sceneLock; false when the scene could not be begun.
 bool Render3dScene();
 
-// Where a map point is drawn in the 3-D space (the drawn exaggeration applied to the height).
-gfx::Vec3 scenePointOf(const TrackPoint& p);
+// Where a map point is drawn in the 3-D space (the drawn exaggeration applied to the height). A
+// point without an elevation of its own (`measured` false) lies on the drawn ground, or at its
+// lowest off the model: not at sea level, kilometres under ground the tiles put high.
+gfx::Vec3 scenePointOf(const TrackPoint& p, bool measured);
 
 } // namespace terrakit

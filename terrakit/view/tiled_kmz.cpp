@@ -109,6 +109,7 @@ private:
     void restoreView();
     void placeTile(int c, int r);
     bool packTile(int c, int r);
+    std::string endingStatus() const;
 
     const TiledKmzGrid& grid_;
     const std::string& path_;
@@ -184,6 +185,14 @@ bool TiledKmzExport::packTile(int c, int r)
     return true;
 }
 
+// Only an archive that was written is called finished.
+std::string TiledKmzExport::endingStatus() const
+{
+    if (exportState.exportCancel)
+        return exportState.tilesMissing ? "Export failed: map tiles are missing." : "Export cancelled.";
+    return archiveFailed_ ? "Export failed: the KMZ could not be written." : "Export finished.";
+}
+
 int16_t TiledKmzExport::run()
 {
     eastOfCentre_ = view.UTMposX > 500000;
@@ -257,7 +266,7 @@ int16_t TiledKmzExport::run()
     if (failed)
         logPrintf("Tiled KMZ export: cannot write '%s'\n", path_.c_str());
     fireExportProgress(100);
-    fireExportStatus(failed ? "Export failed: the KMZ could not be written." : "Export finished.");
+    fireExportStatus(endingStatus());
     Paint(1);
     resetCursor();
     return failed ? kTiledKmzNotWritten : 0;

@@ -16,7 +16,6 @@
 namespace terrakit {
 namespace {
 
-constexpr int kProfileSmoothingHalfWidth = 2;
 // minEle of the second returnMinMax: tells the host that record holds the track's sensor flags.
 constexpr double kSensorRecordMarker = -999999;
 
@@ -94,9 +93,9 @@ public:
         if (!list.hasEle)
             return;
         if (everyPointMeasured(list))
-            streamed_.emplace(list.points, kProfileSmoothingHalfWidth);
+            streamed_.emplace(list.points, kFiguresHalfWidth);
         else
-            smoothed_ = smoothedAcrossGaps(list.points, pointsNotDeleted(list.points), kProfileSmoothingHalfWidth);
+            smoothed_ = smoothedAcrossGaps(list.points, pointsNotDeleted(list.points), kFiguresHalfWidth);
     }
 
     // Point i's elevation, for i in order along the track.

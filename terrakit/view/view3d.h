@@ -40,6 +40,8 @@ std::function<void()> setModel3dJobSignal(std::function<void()> signal);
 // Wakes the model thread for a build of the current view.
 void signalModel3dJob();
 
+// The elevation the camera's target rests at, at a point of the model (the view's zone).
+double cameraTargetElevation(double easting, double northing);
 void init3dCamera();
 // Turns the camera by pointer movement and renders.
 void rotate3dCamera(int dx, int dy);

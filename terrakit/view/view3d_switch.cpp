@@ -15,6 +15,7 @@
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/navigation.h"
 #include "terrakit/view/scene3d.h"
 #include "terrakit/view/surfaces.h"
 #include "terrakit/view/texture_ratio.h"
@@ -40,7 +41,7 @@ void centreMapOnCameraTarget()
 {
     view.UTMposX = camera3d.targetX;
     view.UTMposY = camera3d.targetY;
-    view.UTMzoom = camera3d.distance / 500;
+    view.UTMzoom = zoomTheViewShows(camera3d.distance / 500);
     selectTileLevel(false);
     double lat = 0, lon = 0, northing = 0, easting = 0;
     int zone = 0;

@@ -48,6 +48,7 @@ std::function<void(uint32_t)> exportSleeper;
 constexpr const char* kExportMissingTilesMessage =
     "Map tiles are missing on disk cache and map downloading is disabled.  Please enable it on the toolbar and "
     "export again to auto-download the needed tiles.";
+constexpr const char* kExportMissingTilesStatus = "Failed due to missing tiles and download issue.";
 constexpr const char* kExportSurfaceFailureMessage =
     "Couldn't create surfaces for export.  Try smaller sizes next time!";
 
@@ -134,13 +135,32 @@ bool noteWritten(bool written, const std::string& path, const std::string& reaso
 
 bool noteWritten(bool written, const std::string& path) { return noteWritten(written, path, port::lastSaveFailure()); }
 
+// Why the export's tiles could not be had: the user's switch is named only when the user turned
+// downloading off; otherwise what the map server did.
+std::string missingExportTilesMessage()
+{
+    const DownloadState& state = downloadState();
+    if (state.gaveUp)
+        return "Map tiles are missing on disk cache and map downloading was switched off after repeated failures: " +
+            tileFailureText(switchOffFailure()) +
+            ".  Please enable it on the toolbar and export again to auto-download the needed tiles.";
+    if (!state.downloadingEnabled)
+        return kExportMissingTilesMessage;
+    return "Map tiles are missing on disk cache and could not be downloaded: " +
+        tileFailureText(exportGiveUpFailure()) + ".";
+}
+
 // Every ordinary ending of an export answers 0, whether or not its files were written; the host
 // learns from the last status which it was. An export that wrote less than it was asked to
 // ends with "Exporting failed." rather than "Exporting finished.", and a box names the file and
-// the system's reason, so that nobody takes a picture for saved that is not on disk.
+// the system's reason, so that nobody takes a picture for saved that is not on disk. A cancelled
+// export says so, or that its tiles were missing.
 void fireExportEnd(bool everythingWritten)
 {
-    fireExportStatus(everythingWritten ? "Exporting finished." : "Exporting failed.");
+    if (exportState.exportCancel)
+        fireExportStatus(exportState.tilesMissing ? kExportMissingTilesStatus : "Exporting cancelled.");
+    else
+        fireExportStatus(everythingWritten ? "Exporting finished." : "Exporting failed.");
     paintInputs.logoStamp = false;
     const UnwrittenExportFile unwritten = std::exchange(firstUnwritten, {});
     if (!everythingWritten && !unwritten.path.empty())
@@ -532,9 +552,10 @@ void waitForExportTiles(const std::string& downloadingStatus, bool reportProgres
             fireExportStatus(downloadingStatus);
             exportSleep(2000);
         } else {
-            hostMessageBox(kExportMissingTilesMessage, MB_ICONERROR);
+            hostMessageBox(missingExportTilesMessage(), MB_ICONERROR);
             exportState.exportCancel = true;
-            fireExportStatus("Failed due to missing tiles and download issue.");
+            exportState.tilesMissing = true;
+            fireExportStatus(kExportMissingTilesStatus);
         }
         if (exportState.exportCancel)
             return;
@@ -576,6 +597,12 @@ int16_t exportView(const ExportRequest& request)
     fireExportProgress(0);
     firstUnwritten = {};
     port::forgetLastSaveFailure();
+    const bool countOnly = request.exporttileset >= 0 && request.tileset == -99;
+    // A new export starts uncancelled; counting the pictures of a tiled one is no export.
+    if (!countOnly) {
+        exportState.exportCancel = false;
+        exportState.tilesMissing = false;
+    }
     if (request.exporttileset >= 0)
         return exportTiledKmz(request.exporttileset, request.filename, request.drawOrder, request.tileset == -99);
     if (request.includeProfile >= 100) {

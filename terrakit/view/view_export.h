@@ -26,6 +26,8 @@ struct WindowSurfaces {
 
 struct ExportState {
     std::atomic<bool> exportCancel{false};
+    // The export was cancelled because tiles it needs could not be had, not by the user.
+    bool tilesMissing = false;
     // The slow-export warning was shown in this run of the engine.
     bool exportWarned = false;
     gfx::TexturePtr exportTileTexture;
@@ -77,7 +79,8 @@ bool addExportPicture(port::SafeFileSet& files, const gfx::Surface& picture, con
 // Paints the export's frame until none of its tiles is missing or the export is cancelled:
 // pausing with downloadingStatus while the download threads fetch them, or, with downloading
 // off or given up by the threads (whether or not the host has let the control switch it off
-// yet), telling the user and cancelling. With reportProgress the share of tiles there is fired.
+// yet), or a tile the threads gave up on, telling the user why and cancelling with tilesMissing
+// set. With reportProgress the share of tiles there is fired.
 void waitForExportTiles(const std::string& downloadingStatus, bool reportProgress);
 
 // Fires returnExportStatus and exportProgress.

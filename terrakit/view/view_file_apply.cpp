@@ -9,6 +9,7 @@
 #include "terrakit/model/format_registry.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/view_state.h"
 
@@ -25,7 +26,7 @@ void applyViewParameters(const ViewParameters& v)
     view.UTMposX = v.utmPosX;
     view.UTMposY = v.utmPosY;
     view.UTMzone = v.utmZone;
-    view.UTMzoom = v.utmZoom;
+    view.UTMzoom = zoomTheViewShows(v.utmZoom);
     view.TileSet = static_cast<int16_t>(v.tileSet);
     overlaySettings.ArrowInterval = v.arrowInterval;
     overlaySettings.ArrowSize = v.arrowSize;

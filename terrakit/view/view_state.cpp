@@ -23,7 +23,7 @@ void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps)
 {
     if (zoomLimit >= 0 && zoomLimit <= 1)
         view.zoomLimit = zoomLimit;
-    if (zoomAmount > 0)
+    if (zoomAmount > 0 && std::isfinite(zoomAmount))
         view.zoomAmount = zoomAmount;
     if (numZoomSteps >= 1 && numZoomSteps <= 99)
         view.numZoomSteps = numZoomSteps;

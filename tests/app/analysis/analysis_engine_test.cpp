@@ -17,6 +17,8 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/port/safe_file.h"
+
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/header_click.h"
 #include "tests/app/support/loaded_files_fixture.h"
@@ -260,11 +262,27 @@ TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(lines[static_cast<size_t>(i)].substr(0, 2), std::to_string(i) + ",");
 
-    // The export refused by the file system: the message, and the rows stay.
-    dialogs->files.push_back(forms::FileAnswer{{dir.file("no/such/folder/laps.csv")}});
+    // The export refused by the file system (its folder is a file): the message with the system's
+    // reason, and the rows stay; on a full disk the earlier export stays whole.
+    const std::string underAFile = csv + "/laps.csv";
+    dialogs->files.push_back(forms::FileAnswer{{underAFile}});
     w.ExportCMD.Value(true);
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Could not open file for export.  Check that it is not open (e.g. in Excel)");
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Could not open file for export.  Check that it is not open (e.g. in Excel)\r\nError writing to \"" +
+            underAFile + "\": Not a directory");
+    const std::string earlier = testing_support::readFile(csv);
+    w.distbox.Text("0.5");
+    dialogs->files.push_back(forms::FileAnswer{{csv}});
+    port::SafeFileWriter::injectFailureAfterBytes(0);
+    w.ExportCMD.Value(true);
+    port::SafeFileWriter::injectFailureAfterBytes(-1);
+    ASSERT_EQ(boxes->asked().size(), 3u);
+    EXPECT_EQ(boxes->asked()[1].prompt, "laps.csv already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(boxes->asked()[2].prompt,
+        "Could not open file for export.  Check that it is not open (e.g. in Excel)\r\nError writing to \"" + csv +
+            "\": No space left on device");
+    EXPECT_EQ(testing_support::readFile(csv), earlier);
 }
 
 // Seconds of a duration as the lap window and the CSV write it ("5:57", "0:05:57"); none for an
@@ -379,6 +397,38 @@ TEST_F(AnalysisEngine, LapDistancesSortByTheDistanceWhateverUnitTheyAreShownIn)
     EXPECT_EQ(lapOrder(), ascending);
     apptest::clickColumnHeader(w.laps, "Distance");
     EXPECT_EQ(lapOrder(), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+}
+
+// Typed key by key, an interval far finer than the ride's 73 points tell apart (2.8 km in laps of
+// 16 cm, of 1.6 micrometres) is refused in the window's red line: the control computes nothing and
+// the rows of the last interval taken stay ("1e-9" passes "1" on its way), where the window froze
+// or grew without end. The bound is the rows the window shows, not the time it took.
+TEST_F(AnalysisEngine, AnIntervalFinerThanTheRideTellsApartIsRefusedInTheWindow)
+{
+    frmMainForm* form = startEngine();
+    load(form, kFixtures + "three-laps.gpx");
+    trigger(form, MenuId::cmdLap);
+    mapwright::frmLapForm& w = *mapwright::frmLap;
+    w.typecombo.ListIndex(0);
+    w.unitcombo.ListIndex(0); // miles
+    apptest::typeOver(w.distbox, "0.1");
+    const int tenths = w.laps.ListItems.Count();
+    ASSERT_GE(tenths, 17) << "1.75 mi in tenths";
+    EXPECT_FALSE(w.errorlabel.Visible());
+    const struct {
+        const char* typed;
+        int rowsKept;
+    } refused[] = {{"0.0001", tenths}, {"1e-9", 2}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        apptest::typeOver(w.distbox, r.typed);
+        ASSERT_EQ(w.laps.ListItems.Count(), r.rowsKept) << "the rows of the last interval taken stay";
+        EXPECT_TRUE(w.errorlabel.Visible());
+        EXPECT_EQ(w.errorlabel.Caption(), "Interval too short for this file");
+    }
+    apptest::typeOver(w.distbox, "0.01");
+    EXPECT_FALSE(w.errorlabel.Visible()) << "an interval the ride tells apart is taken again";
+    EXPECT_GE(w.laps.ListItems.Count(), 175);
 }
 
 TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)

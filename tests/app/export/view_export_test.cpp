@@ -405,6 +405,31 @@ TEST_F(ViewExportWithEngine, AKmzPassesUnzipAndOpensInGdal)
     EXPECT_NEAR(lon, -105.27, 0.03) << info.toStdString();
 }
 
+// Downloading is on and every tile request meets a closed port: the tiled KMZ ends with a box that
+// says the map server cannot be reached, not that downloading is off, and the window's status
+// does not call the export that wrote nothing finished.
+TEST_F(ViewExportWithEngine, ATiledKmzWhoseTilesCannotBeReachedSaysSoAndIsNotCalledFinished)
+{
+    // The engine's settings as registered (every request through a proxy on a closed port), with
+    // downloading on.
+    testing_support::writeFile(
+        iniPath, "[Map State]\r\nDownloading=1\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+    startWithTrack();
+    ASSERT_TRUE(mapwright::Downloading);
+    mapwright::mnuExport_Click();
+    tick(frmExport->chkKMZ);
+    tick(frmExport->chkExportTileSet);
+    const std::string path = dir.file("tiles.kmz");
+    chooseFile(path, 1);
+    testinput::click(frmExport->OKButton.widget());
+    ASSERT_FALSE(boxes->asked().empty());
+    const std::string said = boxes->asked().back().prompt;
+    EXPECT_EQ(said.find("map downloading is disabled"), std::string::npos) << said;
+    EXPECT_NE(said.find("the map server cannot be reached"), std::string::npos) << said;
+    EXPECT_EQ(frmExport->exportStatus.Text(), "Export failed: map tiles are missing.");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 } // namespace
 
 namespace {

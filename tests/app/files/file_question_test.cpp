@@ -3,6 +3,7 @@
 // on cancel or without a main window.
 #include "app/files/file_question.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -92,6 +93,51 @@ TEST_F(FileQuestionTest, TheMainWindowsQuestionsLeaveNothingForTheNext)
     EXPECT_EQ(chosen->name, dir.file("laps.txt"));
     EXPECT_EQ(chosen->filterIndex, 2);
     EXPECT_EQ(dialogs->fileRequests[2].filterIndex, 1);
+}
+
+// A save's name in a folder that does not exist could only fail when it is written, after the
+// window had gone on as if it were saved: every save question refuses it at once, naming the
+// folder, and asks again with the name to be mended, after the window's own check. File > New is
+// one such question; another window's question is the same.
+TEST_F(FileQuestionTest, ASaveNameInAFolderThatDoesNotExistIsRefusedAndAskedAgain)
+{
+    mapwright::frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    const std::string missing = dir.file("unplugged");
+    const std::string refusal = "Cannot save \"new.gpx\": the folder \"" + missing + "\" does not exist.";
+
+    dialogs->files.push_back(forms::FileAnswer{{missing + "/new.gpx"}, 1});
+    dialogs->files.push_back(forms::FileAnswer{{dir.file("new.gpx")}, 1});
+    apptest::resetRecordingControl();
+    form->menus()[mapwright::MenuId::mnuNew].action()->trigger();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, refusal);
+    ASSERT_EQ(dialogs->fileRequests.size(), 2u) << "asked again";
+    EXPECT_EQ(dialogs->fileRequests[1].fileName, missing + "/new.gpx") << "the name offered to be mended";
+    EXPECT_EQ(dialogs->fileRequests[1].title, "Choose new empty file...");
+    const std::vector<apptest::RecordedCall> made = apptest::callsTo("newLayer");
+    ASSERT_EQ(made.size(), 1u) << "only the name in a folder that is there makes a file";
+    EXPECT_EQ(made[0].args, std::vector<std::string>{dir.file("new.gpx")});
+
+    // Cancelled when asked again: nothing comes back. A folder that is there takes the name,
+    // which the window's own check then sees.
+    boxes->clear();
+    std::vector<std::string> checked;
+    const auto ask = [&] {
+        return AskFileName(
+            {.kind = FileQuestion::Kind::Save, .filter = "GPX (*.gpx)|*.gpx", .refuses = [&](const std::string& name) {
+                 checked.push_back(name);
+                 return false;
+             }});
+    };
+    dialogs->files.push_back(forms::FileAnswer{{missing + "/new.gpx"}, 1});
+    EXPECT_EQ(ask(), std::nullopt);
+    EXPECT_EQ(boxes->asked().size(), 1u);
+    std::filesystem::create_directories(missing);
+    dialogs->files.push_back(forms::FileAnswer{{missing + "/new.gpx"}, 1});
+    EXPECT_EQ(ask(), missing + "/new.gpx");
+    EXPECT_EQ(checked, std::vector<std::string>(2, missing + "/new.gpx"));
+    EXPECT_EQ(boxes->asked().size(), 1u) << "nothing more said";
 }
 
 } // namespace file_question_test

@@ -263,6 +263,52 @@ TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
     }
 }
 
+// A loaded file the user may not write (mode 0444; as root, this thread gives up its override of
+// the permissions) is not replaced by a save: the user is told why and asked whether to save it
+// under another name. No keeps the file loaded as it was; Yes asks the name, writes the file there
+// and the file is known by it from then on. The read-only file keeps its contents and its mode.
+TEST_F(LoadedFilesOnTheEngine, ASaveOfAReadOnlyFileSaysWhyAndOffersAnotherName)
+{
+    frmMainForm* form = startWithTrack();
+    const std::string before = testing_support::readFile(track);
+    const auto readOnly =
+        std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    std::filesystem::permissions(track, readOnly);
+    const std::string question =
+        "Error writing to \"" + track + "\": the file is read-only: Permission denied\r\nSave it under another name?";
+    const std::string copy = folder + "/loop copy.gpx";
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+        int answer;
+        std::string path; // the file's path afterwards
+    };
+    const Case cases[] = {
+        {"Save, answered No", [&] { form->mnuSaveSel_Click(); }, forms::vbNo, track},
+        {"Save All, answered Yes", [&] { form->mnuSaveAll_Click(); }, forms::vbYes, copy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes->clear();
+        selectOnly(form, track);
+        boxes->answer(c.answer);
+        if (c.answer == forms::vbYes)
+            dialogs->files.push_back(forms::FileAnswer{{copy}, 1});
+        {
+            testing_support::WithoutPermissionOverride unprivileged;
+            c.save();
+        }
+        EXPECT_EQ(prompts(), std::vector<std::string>{question});
+        EXPECT_EQ(Layers[0].Path, c.path);
+        EXPECT_EQ(testing_support::readFile(track), before);
+        EXPECT_EQ(std::filesystem::status(track).permissions(), readOnly);
+    }
+    EXPECT_EQ(form->activeTracks.ListItems(1).Key(), copy);
+    EXPECT_EQ(apptest::readSavedGpx(copy).tracks,
+        (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
+    std::filesystem::permissions(track, std::filesystem::perms::owner_all);
+}
+
 // A FIT file opened on the engine that shows nothing says why: a damaged one is not read, and
 // its message gives the reason; one without positions (a wrist heart-rate recording) is listed
 // and the engine says why it is empty.
@@ -605,8 +651,8 @@ TEST_F(LoadedFilesOnTheEngine, ReloadAsksBeforeItThrowsAwayUnsavedChanges)
     EXPECT_EQ(boxes->asked().size(), 2u);
 }
 
-// A merge the engine cannot write (its folder does not exist) is not lost without a word: the
-// merged file stays listed as unsaved, the user is told why, and Exit asks about it.
+// A merge the engine cannot write (its folder is a file) is not lost without a word: the merged
+// file stays listed as unsaved, the user is told why, and Exit asks about it.
 TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
 {
     frmMainForm* form = startWithTrack();
@@ -614,10 +660,11 @@ TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
     ASSERT_EQ(form->activeTracks.ListItems.Count(), 2);
     for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
         form->activeTracks.ListItems(i).Selected(true);
-    const std::string merged = dir.file("nowhere") + "/merged.gpx";
+    testing_support::writeFile(dir.file("notes.txt"), "not a folder");
+    const std::string merged = dir.file("notes.txt") + "/merged.gpx";
     dialogs->files.push_back(forms::FileAnswer{{merged}, 1});
     form->menus()[MenuId::mnuMergeFiles].Click();
-    EXPECT_EQ(prompts(), std::vector<std::string>{"Error writing to \"" + merged + "\": No such file or directory"});
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Error writing to \"" + merged + "\": Not a directory"});
     EXPECT_FALSE(std::filesystem::exists(merged));
     const int index = FindLayerIndex(merged);
     ASSERT_GE(index, 0) << "the merge is kept in the list";

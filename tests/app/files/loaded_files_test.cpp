@@ -219,44 +219,48 @@ TEST_F(LoadedFiles, SaveAsMovesEveryTraceOfTheFilesIdentity)
     props->Caption("/d/a.gpx");
     mapwright::AddTrackWindow("/d/a.gpx", props);
 
+    // Saved into a folder of its own, which a save needs to be there.
+    const std::string saves = dir.file("saves");
+    std::filesystem::create_directories(saves);
+    const std::string renamed = saves + "/b.kml";
     selectOnly(form, "/d/a.gpx");
-    dialogs->files.push_back(forms::FileAnswer{{"/d/b.kml"}, 2});
+    dialogs->files.push_back(forms::FileAnswer{{renamed}, 2});
     form->mnuSaveAsSingle_Click();
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
     EXPECT_EQ(dialogs->fileRequests[0].fileName, "a");
     EXPECT_EQ(dialogs->fileRequests[0].initDir, "/d/");
     EXPECT_EQ(dialogs->fileRequests[0].filterIndex, 1);
     ASSERT_EQ(callsTo("saveLayer").size(), 1u);
-    EXPECT_EQ(callsTo("saveLayer")[0].args, (std::vector<std::string>{"/d/a.gpx", "/d/b.kml"}));
+    EXPECT_EQ(callsTo("saveLayer")[0].args, (std::vector<std::string>{"/d/a.gpx", renamed}));
 
-    EXPECT_EQ(Layers[0].Path, "/d/b.kml");
+    EXPECT_EQ(Layers[0].Path, renamed);
     EXPECT_EQ(Layers[0].Name, "b");
     EXPECT_FALSE(Layers[0].Modified);
-    EXPECT_EQ(rowKeys(form), std::vector<std::string>{"/d/b.kml"});
+    EXPECT_EQ(rowKeys(form), std::vector<std::string>{renamed});
     EXPECT_EQ(form->activeTracks.ListItems(1).Text(), "b");
-    EXPECT_EQ(props->Caption(), "/d/b.kml");
-    EXPECT_EQ(props->lblPath.Caption(), "/d/b.kml");
+    EXPECT_EQ(props->Caption(), renamed);
+    EXPECT_EQ(props->lblPath.Caption(), renamed);
     EXPECT_EQ(props->lblName.Caption(), "b");
-    EXPECT_NE(mapwright::FindTrackWindow("/d/b.kml"), -1);
-    EXPECT_EQ(tool->hiddenfilenames.Text(), "/d/b.kml");
+    EXPECT_NE(mapwright::FindTrackWindow(renamed), -1);
+    EXPECT_EQ(tool->hiddenfilenames.Text(), renamed);
     EXPECT_EQ(tool->LayerCombo.Text(), "b");
 
     // The window and the engine judge export names alike: the loaded file keeps its identity.
-    for (const char* target : {"/d/b.svg", "/d/Spot-Board.gpx", "/d/x.CSV", "/d/y.shp", "/d/z.js"}) {
-        dialogs->files.push_back(forms::FileAnswer{{target}, 1});
+    for (const char* target : {"/b.svg", "/Spot-Board.gpx", "/x.CSV", "/y.shp", "/z.js"}) {
+        dialogs->files.push_back(forms::FileAnswer{{saves + target}, 1});
         form->mnuSaveAsSingle_Click();
-        EXPECT_EQ(Layers[0].Path, "/d/b.kml") << target;
+        EXPECT_EQ(Layers[0].Path, renamed) << target;
     }
     // A name that only holds the board's text elsewhere is a normal save under the new path.
-    dialogs->files.push_back(forms::FileAnswer{{"/d/spot-board-notes.gpx"}, 1});
+    dialogs->files.push_back(forms::FileAnswer{{saves + "/spot-board-notes.gpx"}, 1});
     form->mnuSaveAsSingle_Click();
-    EXPECT_EQ(Layers[0].Path, "/d/spot-board-notes.gpx");
+    EXPECT_EQ(Layers[0].Path, saves + "/spot-board-notes.gpx");
 
     // No to the control's own question about power values is a cancel, with no box.
     apptest::scriptAnswer("saveLayer", -100);
-    dialogs->files.push_back(forms::FileAnswer{{"/d/c.gpx"}, 1});
+    dialogs->files.push_back(forms::FileAnswer{{saves + "/c.gpx"}, 1});
     form->mnuSaveAsSingle_Click();
-    EXPECT_EQ(Layers[0].Path, "/d/spot-board-notes.gpx");
+    EXPECT_EQ(Layers[0].Path, saves + "/spot-board-notes.gpx");
     EXPECT_TRUE(boxes->asked().empty());
 }
 
@@ -327,10 +331,11 @@ TEST_F(LoadedFiles, SaveSelectedSaveAllNewAndUnloadReportAsTheyShould)
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Error: /d/a.gpx is already loaded!");
     EXPECT_TRUE(callsTo("newLayer").empty());
-    dialogs->files.push_back(forms::FileAnswer{{"/d/fresh.gpx"}, 1});
+    const std::string fresh = dir.file("fresh.gpx");
+    dialogs->files.push_back(forms::FileAnswer{{fresh}, 1});
     form->mnuNew_Click();
     ASSERT_EQ(callsTo("newLayer").size(), 1u);
-    EXPECT_EQ(mapwright::LastDialogDir, "/d/");
+    EXPECT_EQ(mapwright::LastDialogDir, dir.path() + "/");
 
     // Unloading two modified files, Cancel at the second question: only the lower one goes.
     boxes->clear();
@@ -703,13 +708,15 @@ TEST_F(LoadedFiles, MergeFlagsTheSelectedFilesAndSavesThemUnderANewName)
         form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() != "/m/b.gpx");
     mapwright::LastDialogDir = "/start/";
     apptest::resetRecordingControl();
-    dialogs->files.push_back(forms::FileAnswer{{"/out/all.gpx"}, 1});
+    const std::string out = dir.file("out");
+    std::filesystem::create_directories(out);
+    dialogs->files.push_back(forms::FileAnswer{{out + "/all.gpx"}, 1});
     form->mnuMergeFiles_Click();
 
     std::vector<std::string> merges;
     for (const auto& call : callsTo("mergeFiles"))
         merges.push_back(call.args[0] + " " + call.args[1]);
-    EXPECT_EQ(merges, (std::vector<std::string>{" -1", "/m/d.gpx 0", "/m/c.gpx 0", "/m/a.gpx 0", "/out/all.gpx 1"}));
+    EXPECT_EQ(merges, (std::vector<std::string>{" -1", "/m/d.gpx 0", "/m/c.gpx 0", "/m/a.gpx 0", out + "/all.gpx 1"}));
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
     const forms::FileRequest& request = dialogs->fileRequests[0];
     EXPECT_EQ(request.fileName, "Merged");
@@ -722,9 +729,9 @@ TEST_F(LoadedFiles, MergeFlagsTheSelectedFilesAndSavesThemUnderANewName)
     };
     EXPECT_TRUE(offers("SVG XML file (*.svg)"));
     EXPECT_FALSE(offers("Pathmark SPOT (*.spot)")) << "every save format but the SPOT feed";
-    EXPECT_EQ(mapwright::LastDialogDir, "/out/");
+    EXPECT_EQ(mapwright::LastDialogDir, out + "/");
     // The control loads the merged file; the sources stay as they were.
-    reportFile("/out/all.gpx");
+    reportFile(out + "/all.gpx");
     EXPECT_EQ(rowKeys(form).size(), 5u);
     EXPECT_EQ(Layers[4].Name, "all");
 
@@ -744,28 +751,29 @@ TEST_F(LoadedFiles, MergeFlagsTheSelectedFilesAndSavesThemUnderANewName)
     form->mnuMergeFiles_Click();
     EXPECT_EQ(callsTo("mergeFiles").size(), 4u) << "the clearing call and the three flags";
     EXPECT_TRUE(boxes->asked().empty());
-    EXPECT_EQ(mapwright::LastDialogDir, "/out/");
+    EXPECT_EQ(mapwright::LastDialogDir, out + "/");
 }
 
 TEST_F(LoadedFiles, SegmentsAreSavedAsANewFileInTheLastFolder)
 {
     frmMainForm* form = start();
     reportFile("/s/loaded.gpx");
-    mapwright::LastDialogDir = "/seg/";
-    dialogs->files.push_back(forms::FileAnswer{{"/seg/part.kml"}, 2});
+    const std::string segments = dir.path() + "/";
+    mapwright::LastDialogDir = segments;
+    dialogs->files.push_back(forms::FileAnswer{{segments + "part.kml"}, 2});
     form->mnuSaveSegAs_Click();
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
     const forms::FileRequest& request = dialogs->fileRequests[0];
     EXPECT_EQ(request.fileName, "Untitled");
-    EXPECT_EQ(request.initDir, "/seg/");
+    EXPECT_EQ(request.initDir, segments);
     std::vector<std::string> patterns;
     for (const forms::FileFilter& filter : request.filters)
         patterns.push_back(filter.patterns);
     EXPECT_EQ(patterns,
         (std::vector<std::string>{"*.gpx", "*.kml", "*.crs", "*.tcx", "*.log", "*.upt", "*.txt", "*.txf", "*.mxf"}));
     ASSERT_EQ(callsTo("mergeFunc").size(), 1u);
-    EXPECT_EQ(callsTo("mergeFunc")[0].args, (std::vector<std::string>{"3", "/seg/part.kml"}));
-    EXPECT_EQ(mapwright::LastDialogDir, "/seg/");
+    EXPECT_EQ(callsTo("mergeFunc")[0].args, (std::vector<std::string>{"3", segments + "part.kml"}));
+    EXPECT_EQ(mapwright::LastDialogDir, segments);
 
     const struct {
         const char* answer; // nullptr: the dialog is cancelled

@@ -8,17 +8,22 @@
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "terrakit/formats/nmea_sentence.h"
 
 #include "tests/app/gps/gps_engine_fixture.h"
+#include "tests/app/support/modal_answer.h"
 #include "tests/app/support/saved_gpx.h"
+#include "tests/app/support/tab_click.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
 
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/frmLive.h"
 #include "app/gps/gps_choices.h"
+#include "app/main/main_menus.h"
+#include "app/options/frmOptions.h"
 #include "app/shell/settings_vars.h"
 
 namespace apptest::gps::chosen_port_test {
@@ -68,6 +73,27 @@ protected:
             << "the row names its device";
         EXPECT_EQ(dialog.PortCombo.Text(), std::to_string(row + 1));
         QTest::mouseClick(dialog.WayPointOpt.widget(), Qt::LeftButton);
+    }
+    // A started unit on the built-in port, chosen as port 1 in the transfer window's list.
+    void chooseBuiltInPortOf(FakeGarminReceiver& unit)
+    {
+        unit.start();
+        std::filesystem::create_symlink(unit.path(), builtIn);
+        pickPortRow(0);
+        ASSERT_EQ(mapwright::GPSPortDevice, builtIn);
+    }
+    // A USB serial adapter plugged in, listed before the built-in ports, with a unit behind it
+    // that sends one waypoint, SADDLE; the adapter's device.
+    std::string plugInAdapterWithSaddle(FakeGarminReceiver& adapter)
+    {
+        adapter.answerProductQuery("Test Unit", {"A100", "D108"});
+        adapter.expect(kCommand).send(kRecords, {1, 0});
+        adapter.send(kWaypointRecord, newerWaypointRecord("SADDLE", 40.0125, -105.25));
+        adapter.send(kTransferDone, {7, 0});
+        adapter.start();
+        const std::string plugged = byId + "/usb-Adapter-if00-port0";
+        std::filesystem::create_symlink(adapter.path(), plugged);
+        return plugged;
     }
 
     std::string byId, builtIn;
@@ -165,20 +191,11 @@ TEST_F(ChosenPort, WhenTheChosenDeviceIsGoneTheNumbersDeviceNowIsUsedAndKept)
 {
     {
         FakeGarminReceiver unplugged;
-        unplugged.start();
-        std::filesystem::create_symlink(unplugged.path(), builtIn);
-        pickPortRow(0);
-        ASSERT_EQ(mapwright::GPSPortDevice, builtIn);
+        ASSERT_NO_FATAL_FAILURE(chooseBuiltInPortOf(unplugged));
         std::filesystem::remove(builtIn);
     }
     FakeGarminReceiver adapter;
-    adapter.answerProductQuery("Test Unit", {"A100", "D108"});
-    adapter.expect(kCommand).send(kRecords, {1, 0});
-    adapter.send(kWaypointRecord, newerWaypointRecord("SADDLE", 40.0125, -105.25));
-    adapter.send(kTransferDone, {7, 0});
-    adapter.start();
-    const std::string plugged = byId + "/usb-Adapter-if00-port0";
-    std::filesystem::create_symlink(adapter.path(), plugged);
+    const std::string plugged = plugInAdapterWithSaddle(adapter);
     const std::string saved = dir.file("saddle.gpx");
     dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
     QTest::mouseClick(GPSDialog->OKButton.widget(), Qt::LeftButton);
@@ -188,6 +205,56 @@ TEST_F(ChosenPort, WhenTheChosenDeviceIsGoneTheNumbersDeviceNowIsUsedAndKept)
     EXPECT_EQ(apptest::readSavedGpx(saved).waypoints, std::vector<std::string>{"SADDLE"});
     EXPECT_EQ(mapwright::GPSPort, 1);
     EXPECT_EQ(mapwright::GPSPortDevice, plugged);
+}
+
+// Options > Preferences from the main window's menu, worked from inside its own loop as the user
+// does: the GPS page turned to, port row `row` picked from its list when one is given, and OK
+// pressed.
+void okInOptions(std::optional<int> row)
+{
+    constexpr int kGpsPage = 5;
+    apptest::ModalAnswer<QWidget> answer([row](QWidget&) {
+        mapwright::frmOptionsForm& options = *mapwright::frmOptions;
+        apptest::clickTab(options.tbsOptions, kGpsPage);
+        if (row) {
+            EXPECT_EQ(pickFromDropDown(options.PortCombo, *row), std::to_string(*row + 1)) << "a bare number";
+        }
+        QTest::mouseClick(options.cmdOK.widget(), Qt::LeftButton);
+    });
+    mapwright::MainWindow()->menus()[mapwright::MenuId::mnuPreferences].action()->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_FALSE(forms::IsFormLoaded(mapwright::frmOptions));
+}
+
+// Options lists the ports as bare numbers: the user who picks "1" there after an adapter has taken
+// that number chooses the device the number stands for now, and the transfer speaks to it without
+// a word. OK with the port left as loaded keeps the device the port was chosen with.
+TEST_F(ChosenPort, APortPickedInOptionsTakesTheDeviceItsNumberStandsForNow)
+{
+    FakeGarminReceiver unit;
+    ASSERT_NO_FATAL_FAILURE(chooseBuiltInPortOf(unit));
+    forms::Unload(*GPSDialog);
+
+    FakeGarminReceiver adapter;
+    const std::string plugged = plugInAdapterWithSaddle(adapter);
+    okInOptions(std::nullopt);
+    EXPECT_EQ(mapwright::GPSPortDevice, builtIn) << "a port left as loaded keeps its device";
+    okInOptions(0);
+    EXPECT_EQ(mapwright::GPSPort, 1);
+    EXPECT_EQ(mapwright::GPSPortDevice, plugged) << "the device port 1 stands for now";
+
+    const std::string saved = dir.file("saddle.gpx");
+    dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
+    mapwright::GPSxfer_Click();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(GPSDialog->window()));
+    QTest::mouseClick(GPSDialog->WayPointOpt.widget(), Qt::LeftButton);
+    QTest::mouseClick(GPSDialog->OKButton.widget(), Qt::LeftButton);
+    ASSERT_TRUE(loaded(saved));
+    adapter.finish();
+    unit.finish();
+    EXPECT_EQ(prompts(), std::vector<std::string>{});
+    EXPECT_EQ(apptest::readSavedGpx(saved).waypoints, std::vector<std::string>{"SADDLE"});
+    EXPECT_TRUE(unit.received.empty()) << "the unit the number stood for before was not spoken to";
 }
 
 TEST_F(ChosenPortForLive, TrackingFollowsTheChosenDeviceToItsNewNumberAndSaysSo)

@@ -1,6 +1,7 @@
 // The downloaded-track merge dialog against the recording control: its rows from the control's
 // events, the command sequences of merge, removal, highlight and save, the dialog in front after
 // a save, the log-book marks and a folder load that ends.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
@@ -117,8 +118,10 @@ TEST_F(DownloadedTracks, SaveSelectedOffersTheDateAsNameInTheFormatTheTracksCarr
     frmDLtrack->saveToTCX = true;
     frmDLtrack->savedgsAddNextUpdateLayerToLog = true;
     select({2});
-    mapwright::LastDialogDir = "/t/rides/";
-    dialogs->files.push_back(forms::FileAnswer{{"/t/rides/ride.TCX"}, 1});
+    const std::string rides = dir.file("rides");
+    std::filesystem::create_directories(rides);
+    mapwright::LastDialogDir = rides + "/";
+    dialogs->files.push_back(forms::FileAnswer{{rides + "/ride.TCX"}, 1});
     apptest::resetRecordingControl();
     frmDLtrack->cmdSave_Click();
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
@@ -126,7 +129,7 @@ TEST_F(DownloadedTracks, SaveSelectedOffersTheDateAsNameInTheFormatTheTracksCarr
     EXPECT_EQ(dialogs->fileRequests[0].filters.at(0).patterns, "*.tcx");
     const auto jobs = callsTo("gpsComm");
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].args, (std::vector<std::string>{"5", "-1", "1", "-1", "/t/rides/ride.TCX", "0", "0", "0"}));
+    EXPECT_EQ(jobs[0].args, (std::vector<std::string>{"5", "-1", "1", "-1", rides + "/ride.TCX", "0", "0", "0"}));
     EXPECT_TRUE(mapwright::AddNextLayerToLog);
 
     select({1, 2});

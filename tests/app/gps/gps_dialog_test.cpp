@@ -210,7 +210,8 @@ TEST_F(GpsTransfer, AMagellanTrackDownloadIsSavedOnlyWhenItWasMeantForANewFile)
 
     GPSDialog->LayerCombo.ListIndex(0);
     mapwright::LastDialogDir = "/t/downloads/";
-    dialogs->files.push_back(saveAs("/t/new.gpx"));
+    const std::string saved = dir.file("new.gpx");
+    dialogs->files.push_back(saveAs(saved));
     apptest::resetRecordingControl();
     GPSDialog->OKButton_Click();
     finishWith(100);
@@ -221,7 +222,7 @@ TEST_F(GpsTransfer, AMagellanTrackDownloadIsSavedOnlyWhenItWasMeantForANewFile)
     const auto jobs = callsTo("gpsComm");
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[1].args[0], "5");
-    EXPECT_EQ(jobs[1].args[4], "/t/new.gpx");
+    EXPECT_EQ(jobs[1].args[4], saved);
     EXPECT_FALSE(forms::IsFormLoaded(GPSDialog)) << "the save closes the window";
 }
 
@@ -233,8 +234,9 @@ TEST_F(GpsTransfer, ASaveNameAlreadyLoadedIsAskedAgainWithoutRunningTheTransferA
     mapwright::GPSxfer_Click();
     GPSDialog->WayPointOpt.Value(true);
     GPSDialog->OKButton_Click();
+    const std::string other = dir.file("b.gpx");
     dialogs->files.push_back(saveAs("/t/a.gpx"));
-    dialogs->files.push_back(saveAs("/t/b.gpx"));
+    dialogs->files.push_back(saveAs(other));
     apptest::resetRecordingControl();
     finishWith(100);
 
@@ -243,7 +245,7 @@ TEST_F(GpsTransfer, ASaveNameAlreadyLoadedIsAskedAgainWithoutRunningTheTransferA
     const auto jobs = callsTo("gpsComm");
     ASSERT_EQ(jobs.size(), 1u) << "only the save job";
     EXPECT_EQ(jobs[0].args[0], "5");
-    EXPECT_EQ(jobs[0].args[4], "/t/b.gpx");
+    EXPECT_EQ(jobs[0].args[4], other);
     EXPECT_FALSE(mapwright::GPSTransferActive);
     EXPECT_TRUE(mapwright::AddNextLayerToLog);
     mapwright::AddNextLayerToLog = false;

@@ -23,6 +23,7 @@
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/support/user_input.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
 
@@ -33,6 +34,7 @@
 #include "app/gps/gps_shared.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/windows/frmDebug.h"
 
 namespace apptest::gps {
 namespace {
@@ -133,6 +135,34 @@ TEST_F(GpsOnTheEngine, AGarminsWaypointsAndTracksGoIntoNewFilesThatGpsBabelReads
     EXPECT_NE(points[2].find("40.002000,-105.300000"), std::string::npos) << points[2];
     EXPECT_NE(points[4].find("40.100000,-105.298000"), std::string::npos) << points[4];
     forms::Unload(*mapwright::frmDLtrack);
+}
+
+// The merge window opened from the maintenance panel's "Load DL Tracks" with no download behind
+// it lists no track: "Save all tracks" says there is nothing to save, asks no name, and writes and
+// loads no file.
+TEST_F(GpsOnTheEngine, SaveAllTracksWithNoTrackListedSavesNothingAndSaysSo)
+{
+    startEngine();
+    // The panel opens on a loaded file.
+    const std::string loop = dir.file("loop.gpx");
+    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", loop);
+    ASSERT_EQ(
+        mapwright::CallControl("addTrack", {mapwright::TextArg(loop), mapwright::I2Arg(-1), mapwright::I2Arg(0)}), 0);
+    mapwright::ShowDebugDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mapwright::frmDebug->window()));
+    testinput::click(mapwright::frmDebug->cmdDLTracks.widget());
+    ASSERT_TRUE(forms_test::pumpUntil([] { return mapwright::frmDLtrack->Visible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mapwright::frmDLtrack->window()));
+    ASSERT_EQ(mapwright::frmDLtrack->dlTracks.ListItems.Count(), 0);
+    const std::string file = dir.file("all tracks.gpx");
+    dialogs->files.push_back(forms::FileAnswer{{file}, 1});
+    testinput::click(mapwright::frmDLtrack->cmdDone.widget());
+    EXPECT_EQ(prompts(), std::vector<std::string>{"There are no downloaded tracks to save."});
+    EXPECT_TRUE(dialogs->fileRequests.empty()) << "no name was asked";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(mapwright::LayerCount, 1) << "nothing more was loaded";
+    forms::Unload(*mapwright::frmDLtrack);
+    forms::Unload(*mapwright::frmDebug);
 }
 
 // "Load All Files" pressed on a receiver's folder: a folder that holds no track file, or only
@@ -481,6 +511,73 @@ TEST_F(LiveOnTheEngine, TheLiveSpeedIsTheUnitsAndTheSavedTrackClimbsAsTheFileOpe
     EXPECT_EQ(climbed, cell(main, opened, mapwright::colClimb));
     EXPECT_EQ(cell(main, saved, mapwright::colPoints), std::to_string(kFixes));
     forms::Unload(w);
+    mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
+}
+
+// The live track's file in a folder that was there when it was chosen and is gone when the track
+// is saved (a card taken out): the save says so. With the track cleared nothing is listed for the
+// file, so the transfer window has no file to upload; with fixes recorded they stay listed,
+// marked unsaved, and Exit asks about them.
+TEST_F(LiveOnTheEngine, ALiveTrackWhoseFolderIsGoneListsNothingThatIsNotThereAndKeepsItsFixes)
+{
+    mapwright::frmMainForm* main = startEngine();
+    const std::string card = dir.file("card");
+    std::filesystem::create_directories(card);
+    const std::string saved = card + "/live.gpx";
+    mapwright::GPSType = mapwright::kMagellan;
+    mapwright::GPSPort = 1;
+    mapwright::GPSBaud = mapwright::kBaud4800;
+    mapwright::mnuTrack_Click();
+    mapwright::frmLiveForm& w = *mapwright::frmLive;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
+    QTest::mouseClick(w.chooseButton.widget(), Qt::LeftButton);
+    ASSERT_EQ(w.filename.Text(), saved);
+    std::filesystem::remove(card);
+    const std::string failed = "Error on saving live tracking, file = " + saved;
+
+    boxes->answer(forms::vbYes);
+    QTest::mouseClick(w.cmdClear.widget(), Qt::LeftButton);
+    QTest::mouseClick(w.savecmd.widget(), Qt::LeftButton);
+    EXPECT_EQ(prompts(), (std::vector<std::string>{"Are you sure you want to clear the tracklog?", failed}));
+    EXPECT_EQ(mapwright::FindLayerIndex(saved), -1) << "nothing listed for a file that is not there";
+    EXPECT_EQ(main->activeTracks.ListItems.Count(), 0);
+    boxes->clear();
+    mapwright::GPSxfer_Click();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(GPSDialog->window()));
+    QTest::mouseClick(GPSDialog->UTrackOpt.widget(), Qt::LeftButton);
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Please load a file before trying to upload GPS data."})
+        << "no file offered for an upload";
+    forms::Unload(*GPSDialog);
+
+    FakeMagellanUnit streamer;
+    serial::setSerialPortPaths({streamer.path()});
+    for (int fix = 1; fix <= 3; ++fix)
+        streamer.write(terrakit::nmeaFramed("$GPGGA,09351" + std::to_string(fix) + ".00,4001.000,N,10518." +
+            std::to_string(fix) + "00,W,1,08,0.9,1650.0,M,0.0,M,,"));
+    streamer.start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    QTest::mouseClick(w.StartStop.widget(), Qt::LeftButton);
+    ASSERT_TRUE(w.tracking());
+    EXPECT_TRUE(forms_test::pumpUntil([&] { return w.easting.Text() == "105.30500° W"; }, kPatientMs))
+        << w.easting.Text();
+    QTest::mouseClick(w.StartStop.widget(), Qt::LeftButton);
+    streamer.finish();
+    boxes->clear();
+    QTest::mouseClick(w.savecmd.widget(), Qt::LeftButton);
+    EXPECT_EQ(prompts(), std::vector<std::string>{failed});
+    EXPECT_FALSE(std::filesystem::exists(card));
+    const int index = mapwright::FindLayerIndex(saved);
+    ASSERT_GE(index, 0) << "the fixes are kept in the list";
+    EXPECT_TRUE(mapwright::Layers[static_cast<size_t>(index)].Modified);
+    EXPECT_EQ(cell(main, saved, mapwright::colPoints), "3");
+
+    forms::Unload(w);
+    boxes->clear();
+    boxes->answer(forms::vbCancel);
+    main->menus()[mapwright::MenuId::mnuExit].Click();
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Save changes to " + saved + "?"});
+    EXPECT_TRUE(main->IsLoaded());
     mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
 }
 

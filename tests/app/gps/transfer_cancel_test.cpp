@@ -2,9 +2,11 @@
 // and waits; the user presses Cancel or Escape in the transfer window. Tracks or waypoints, into
 // a new file or into a loaded one: no message, no save dialog, no merge dialog, the loaded file
 // as it was and not marked changed, and nothing downloaded left behind.
+#include <QImage>
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/receiver_jobs.h"
+#include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 
@@ -80,6 +83,12 @@ protected:
             for (const char* name : {"WP00", "WP01", "WP02", "WP03"})
                 unit.send(kWaypointRecord, newerWaypointRecord(name, 40.2, -105.2));
         }
+        holdThenStart(unit);
+    }
+    // The unit, its records queued, then waits until the test lets it go on (it then only
+    // acknowledges what it is sent); started on port 1.
+    void holdThenStart(FakeGarminReceiver& unit)
+    {
         unit.then([this] {
             waiting_ = true;
             // Bounded: a test that fails early still ends.
@@ -178,6 +187,66 @@ TEST_F(TransferCancel, ACancelledDownloadChangesNothingAndSaysNothing)
             forms::Unload(*mapwright::frmDLtrack);
         }
     }
+}
+
+namespace {
+
+// The pixels of the map in the colour a download's points are drawn in (the first of the
+// colour table, red), blended as the map draws them over its light ground.
+int pixelsOfTheDownload(const QImage& frame)
+{
+    constexpr int kLeastRed = 150, kMostGreenOrBlue = 90;
+    int count = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            if (c.red() >= kLeastRed && c.green() <= kMostGreenOrBlue && c.blue() <= kMostGreenOrBlue)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+// The points of a track download under way are drawn on the map as they arrive (the map follows
+// them); Cancel takes them off the map at once, not at whatever next draws it.
+TEST_F(TransferCancel, ACancelledTrackDownloadLeavesNoPointOfItOnTheMap)
+{
+    constexpr int kPointsBeforeCancel = 8;
+    constexpr int kFewestDrawnPixels = 100;
+    constexpr float kStreetZoom = 5;
+    mapwright::CallControl("SetZoom", {mapwright::R4Arg(kStreetZoom)});
+    const QImage& map = mapwright::MainWindow()->GPS.Frame();
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return !map.isNull(); }));
+    ASSERT_EQ(pixelsOfTheDownload(map), 0);
+    FakeGarminReceiver unit;
+    unit.answerProductQuery("Test Unit", {"A100", "D108", "A301", "D301"});
+    unit.expect(kCommand).send(kRecords, {kAnnounced, 0});
+    unit.send(kTrackHeader, trackHeader("MORNING"));
+    for (int i = 0; i < kPointsBeforeCancel; ++i)
+        unit.send(kTrackPoint, trackPoint(40.1 + i * 0.002, -105.3 + i * 0.002, kMorning + i * 60, 1650, i == 0));
+    holdThenStart(unit);
+
+    mapwright::GPSxfer_Click();
+    mapwright::GPSDialogForm& dialog = *GPSDialog;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
+    QTest::mouseClick(dialog.TrackOpt.widget(), Qt::LeftButton);
+    QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+    ASSERT_TRUE(forms_test::pumpUntil([this] { return waiting_.load(); }, kPatientMs)) << "the unit sent its points";
+    const bool drawn =
+        forms_test::pumpUntil([&] { return pixelsOfTheDownload(map) >= kFewestDrawnPixels; }, kPatientMs);
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    map.save(QString::fromStdString((keep ? keep : dir.path()) + "/download_under_way.png"));
+    ASSERT_TRUE(drawn) << "the points that arrived are drawn: " << pixelsOfTheDownload(map) << " pixels";
+
+    // Read as the click returns: whatever else comes to draw the map later (a note's timer, the
+    // user's next move) does not count.
+    QTest::mouseClick(dialog.CancelButton.widget(), Qt::LeftButton);
+    map.save(QString::fromStdString((keep ? keep : dir.path()) + "/download_cancelled.png"));
+    EXPECT_EQ(pixelsOfTheDownload(map), 0) << "pixels of the download left on the map";
+    released_ = true;
+    unit.finish();
+    EXPECT_EQ(prompts(), std::vector<std::string>{});
 }
 
 } // namespace apptest::gps::transfer_cancel_test

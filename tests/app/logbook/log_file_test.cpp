@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "platform/port/safe_file.h"
 
@@ -164,9 +165,21 @@ TEST_F(LogFile, ADamagedRowIsToldOfOnceByItsDateWithTheBackupMadeAsItIsNamed)
     writeFile(logPath(), one);
     ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
     ASSERT_EQ(boxes->asked().size(), 2u) << "another damaged file is told of";
-    EXPECT_EQ(boxes->asked()[1].prompt.substr(0, 71),
-        "The log book entry of 01-01-2011 could not be read and was left out.  T");
+    EXPECT_EQ(boxes->asked()[1].prompt,
+        "The log book entry of 01-01-2011 could not be read and was left out.  The log book file as it was is kept "
+        "as \"" +
+            dir.file("MWLog.csv-1.bak") + "\".");
     EXPECT_EQ(LogCount, 4);
+    // Each backup keeps what it backed up: the first damaged file's lines are still in one.
+    EXPECT_EQ(readFile(logPath() + ".bak"), damaged);
+    EXPECT_EQ(readFile(dir.file("MWLog.csv-1.bak")), one);
+    // Read again as the calendar does, then saved: the same file is backed up once.
+    ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
+    ASSERT_TRUE(writeLogfile());
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"MWLog.csv", "MWLog.csv.bak", "MWLog.csv-1.bak"}));
 }
 
 TEST_F(LogFile, AFileThatCannotBeReadIsNeverReplaced)
@@ -213,11 +226,16 @@ TEST_F(LogFile, AFailedWriteNamesTheFileAndTheSystemsReason)
         std::string folder; // the tracks folder
         fs::perms access;   // the tracks folder's while the log is written
         std::string reason;
+        fs::perms fileAccess = fs::perms::owner_read | fs::perms::owner_write;
     } cases[] = {
         // The file is the user's to write: the folder, where its safe copy is made, is named.
         {"read-only folder", tracks, fs::perms::owner_read | fs::perms::owner_exec,
             "the safe copy cannot be made beside it in the folder \"" + tracks + "\": Permission denied"},
         {"tracks folder that is a file", tracks + "/MWLog.csv", fs::perms::owner_all, "Not a directory"},
+        {"tracks folder that is not there", tracks + "/gone", fs::perms::owner_all, "No such file or directory"},
+        // The folder would let the rename replace it; the file itself is not the user's to write.
+        {"read-only file", tracks, fs::perms::owner_all, "the file is read-only: Permission denied",
+            fs::perms::owner_read},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +247,7 @@ TEST_F(LogFile, AFailedWriteNamesTheFileAndTheSystemsReason)
         ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
         AppendLogEntry(entryNamed("added"));
         DefaultTrackDirectory = c.folder;
+        fs::permissions(tracks + "/MWLog.csv", c.fileAccess);
         fs::permissions(tracks, c.access);
         bool written = true;
         {
@@ -236,6 +255,7 @@ TEST_F(LogFile, AFailedWriteNamesTheFileAndTheSystemsReason)
             written = writeLogfile();
         }
         fs::permissions(tracks, fs::perms::owner_all);
+        fs::permissions(tracks + "/MWLog.csv", fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_FALSE(written);
         ASSERT_EQ(boxes->asked().size(), 1u);
         EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"" + LogFilePath() + "\": " + c.reason);

@@ -123,18 +123,20 @@ TEST_F(DrawTrackOnTheEngine, UndoAfterRemovingTheLastSegmentBringsBackTheRemoved
     EXPECT_FALSE(samePlace(points[0], points[1]));
 }
 
-// A drawing saved from the draw menu into a folder that does not exist is not lost without a
-// word: the user is told why, and the drawing stays listed as unsaved, for Exit to ask about.
+// A drawing saved from the draw menu where it cannot be written (its folder is a file) is not lost
+// without a word: the user is told why, and the drawing stays listed as unsaved, for Exit to ask
+// about.
 TEST_F(DrawTrackOnTheEngine, ADrawingThatCannotBeSavedSaysWhyAndStaysUnsaved)
 {
     QWidget* map = startDrawing();
     const QPoint middle(map->width() / 2, map->height() / 2);
     clickPoints(map, {middle, middle + QPoint(50, 20)});
-    const std::string saved = dir.file("nowhere") + "/drawn.gpx";
+    testing_support::writeFile(dir.file("notes.txt"), "not a folder");
+    const std::string saved = dir.file("notes.txt") + "/drawn.gpx";
     dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
     pickFromDrawMenu(map, middle + QPoint(50, 20), kSaveAs);
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"" + saved + "\": No such file or directory");
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"" + saved + "\": Not a directory");
     const int index = mapwright::FindLayerIndex(saved);
     ASSERT_GE(index, 0) << "the drawing is kept in the list";
     EXPECT_TRUE(mapwright::Layers[static_cast<size_t>(index)].Modified);

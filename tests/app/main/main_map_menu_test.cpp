@@ -198,11 +198,11 @@ TEST_F(MapMenu, ExportViewParametersCancelledWritesNothingAndAFailureSaysWhere)
     EXPECT_TRUE(callTexts().empty());
     EXPECT_TRUE(boxes->asked().empty());
 
-    dialogs->files.push_back(forms::FileAnswer{{"/nonexistent/dir/v.mwv"}, 1});
+    dialogs->files.push_back(forms::FileAnswer{{dir.file("v.mwv")}, 1});
     apptest::scriptAnswer("exportViewParams", -1);
     form->menus()[MenuId::mnuExportParams].action()->trigger();
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"/nonexistent/dir/v.mwv\"");
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"" + dir.file("v.mwv") + "\"");
 }
 
 TEST_F(MapMenu, HelpAndUpdatesOpenTheirWebPages)

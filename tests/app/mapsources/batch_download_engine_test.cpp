@@ -8,7 +8,6 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
-#include "platform/imaging/image.h"
 
 #include "terrakit/tiles/batch_download.h"
 
@@ -17,6 +16,7 @@
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/engine_servers.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/tile_pictures.h"
 #include "tests/support/track_points.h"
 
 #include "app/main/main_menus.h"
@@ -34,15 +34,7 @@ constexpr int kPatienceMs = 120000;
 // An elevation tile's samples: 300 x 300 of them.
 constexpr size_t kElevationSamples = 300 * 300;
 
-std::string servedTile()
-{
-    imaging::Image image;
-    image.width = image.height = 512;
-    image.pixels.assign(512 * 512, 0xFF3070B0u);
-    std::vector<uint8_t> png;
-    imaging::encodeImage(image, imaging::FileFormat::Png, png);
-    return std::string(png.begin(), png.end());
-}
+std::string servedTile() { return testing_support::plainPngTile(512, 0xFF3070B0u); }
 
 class EngineBatchDownload : public MainWindowTest {
 protected:

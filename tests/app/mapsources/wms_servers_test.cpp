@@ -1,13 +1,16 @@
 // The custom WMS server window against the recording control: servers added, edited and removed
 // reach the control at once and survive a round trip through the settings file; a new server
-// never takes a remaining server's number; removal asks about the server it removes.
+// never takes a remaining server's number and is offered for no batch step; removal asks about the
+// server it removes; the batch download window open meanwhile keeps each tick with its server.
 #include <QClipboard>
 #include <QImage>
 #include <QSettings>
 #include <QTest>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/list_rows.h"
@@ -16,6 +19,7 @@
 #include "tests/support/user_input.h"
 
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmWMS.h"
 #include "app/mapsources/wms_numbers.h"
 #include "app/shell/settings_lists.h"
@@ -60,6 +64,32 @@ protected:
         frmWMS->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frmWMS->window()));
         apptest::clickRow(frmWMS->wmsLV, row);
+    }
+    // Adds a server as the user does: Add, its name, request and address typed, Save Changes.
+    void typeNewServer(const std::string& name, const std::string& address)
+    {
+        testinput::click(frmWMS->cmdAddClick.widget());
+        apptest::typeOver(frmWMS->nametext, name);
+        apptest::typeOver(frmWMS->requestText, "/wms?LAYERS=" + name);
+        apptest::typeOver(frmWMS->serverText, address);
+        testinput::click(frmWMS->cmdUpdate.widget());
+    }
+    // The servers' batch steps as the settings file keeps them when the program has ended, by name.
+    std::map<std::string, int> savedBatchSteps()
+    {
+        forms::Unload(*frmWMS);
+        forms::Unload(*main);
+        QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+        saved.beginGroup("CustomWMS");
+        std::map<std::string, int> steps;
+        for (const QString& key : saved.childKeys()) {
+            if (!key.startsWith("DispName"))
+                continue;
+            const QString download = "Download" + key.mid(static_cast<int>(std::strlen("DispName")));
+            EXPECT_TRUE(saved.contains(download)) << download.toStdString();
+            steps[saved.value(key).toString().toStdString()] = saved.value(download, -1).toInt();
+        }
+        return steps;
     }
     // Types the server into a new server's boxes, or over the last server's, and presses Update as
     // the user does; answers the last server's address as it was before.
@@ -150,6 +180,57 @@ TEST_F(WmsServersWindow, AddedEditedAndRemovedServersRoundTripThroughTheSettings
     }
     EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Beta"))].Server, "beta2.example");
     EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Gamma"))].InternalNum, builtIn + 2);
+}
+
+// A server the user adds is fetched by a batch download only at the steps the user ticks there.
+TEST_F(WmsServersWindow, ANewServerIsOfferedForNoBatchStep)
+{
+    frmWMS->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmWMS->window()));
+    typeNewServer("Fresh", "fresh.example");
+    ASSERT_NE(recordNamed("Fresh"), -1);
+    const std::map<std::string, int> steps = savedBatchSteps();
+    ASSERT_EQ(steps.count("Fresh"), 1u);
+    EXPECT_EQ(steps.at("Fresh"), 0);
+}
+
+// The batch download window stays open while servers are added and removed here. Closed, it
+// raises no error, keeps the tick the user gave a server with that server though the servers
+// moved, and leaves the added ones unticked.
+TEST_F(WmsServersWindow, TheBatchWindowKeepsItsTicksWithTheirServersWhileServersComeAndGo)
+{
+    constexpr int kStepOfOneDegree = 4;
+    main->menus()[mapwright::MenuId::mnuBatchDownload].action()->trigger();
+    ASSERT_TRUE(mapwright::frmDownload.loaded());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mapwright::frmDownload->window()));
+    frmWMS->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmWMS->window()));
+    typeNewServer("AddedOne", "one.example");
+    typeNewServer("AddedTwo", "two.example");
+    selectRow(rowOf("Land Ownership BLM"));
+    boxes->answer(forms::vbYes);
+    testinput::click(frmWMS->cmdRemove.widget());
+    ASSERT_EQ(recordNamed("Land Ownership BLM"), -1);
+    const size_t boxesBefore = boxes->asked().size();
+
+    forms::ListView& list = mapwright::frmDownload->tilesetLV;
+    int row = 0;
+    for (int r = 1; r <= list.ListItems.Count() && row == 0; ++r)
+        if (list.ListItems(r).Text() == "Oregon alt 1")
+            row = r;
+    ASSERT_NE(row, 0);
+    apptest::clickCheckBox(list, row);
+    ASSERT_TRUE(list.ListItems(row).Checked());
+    mapwright::frmDownload->window()->close();
+    EXPECT_FALSE(mapwright::frmDownload.loaded());
+    EXPECT_EQ(boxes->asked().size(), boxesBefore) << boxes->asked().back().prompt;
+
+    const std::map<std::string, int> steps = savedBatchSteps();
+    ASSERT_EQ(steps.count("Oregon alt"), 1u);
+    EXPECT_EQ(steps.at("Oregon alt"), 1 << kStepOfOneDegree);
+    EXPECT_EQ(steps.at("AddedOne"), 0);
+    EXPECT_EQ(steps.at("AddedTwo"), 0);
+    EXPECT_EQ(steps.count("Land Ownership BLM"), 0u);
 }
 
 TEST_F(WmsServersWindow, ANewServerNeverTakesTheNumberOfARemainingOne)

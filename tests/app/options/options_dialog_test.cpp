@@ -579,7 +579,7 @@ TEST_F(OptionsDialog, AListRowTakesNoNewName)
     ASSERT_EQ(o.listCols.ListItems(1).Text(), "Name");
     apptest::tryRenamingRow(o.listCols, 1, "NameRenamed");
     EXPECT_EQ(o.listCols.ListItems(1).Text(), "Name");
-    apptest::clickTickBox(o.listCols, 1);
+    apptest::clickCheckBox(o.listCols, 1);
     EXPECT_TRUE(o.listCols.ListItems(1).Checked()) << "the name column cannot be hidden";
     testinput::click(o.cmdOK.widget());
     ASSERT_FALSE(forms::IsFormLoaded(frmOptions));

@@ -4,9 +4,11 @@
 // ("[]" when it accepts none) and each line it refused, with why, to the report file's name
 // followed by ".refused", then ends; it says "ready" on stdout once it listens. A later start hands its command line over
 // and ends with 3 (handed over), 4 (no one listened or answered) or 6 (refused before sending;
-// the message on stderr).
+// the message on stderr); it waits for the answer as long as MW_HANDOFF_WAIT_MS says (in
+// milliseconds), or as long as the program does.
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -19,8 +21,9 @@ int main(int argc, char** argv)
     const std::string folder = argv[1], report = argv[3];
     std::vector<std::string> arguments = {argv[2]};
     arguments.insert(arguments.end(), argv + 4, argv + argc);
-    const mapwright::StartClaim claim =
-        mapwright::claimOrHandOff(folder, arguments, std::filesystem::current_path().string());
+    const char* wait = std::getenv("MW_HANDOFF_WAIT_MS");
+    const mapwright::StartClaim claim = mapwright::claimOrHandOff(folder, arguments,
+        std::filesystem::current_path().string(), wait ? std::atoi(wait) : mapwright::kHandOffAnswerWaitMs);
     if (!claim.message.empty())
         std::fprintf(stderr, "%s\n", claim.message.c_str());
     switch (claim.role) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <limits>
@@ -14,8 +15,11 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/port/safe_file.h"
+
 #include "tests/app/shell/settings_on_a_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/without_permission_override.h"
 
 #include "app/shell/list_columns.h"
 #include "app/shell/settings_folders.h"
@@ -448,6 +452,46 @@ TEST_F(SettingsFileOfTheProgram, ItIsWrittenBackByteForByteWithWhatItDoesNotKnow
 }
 
 class AnEmptySettingsFile : public settings_test::SettingsOnAFile { };
+
+// A settings write that cannot be made whole (a full disk, a file the user may not write: as root,
+// this thread gives up its override of the permissions) is said with the system's reason, and the
+// file stays as it was.
+TEST_F(AnEmptySettingsFile, AWriteThatFailsIsSaidAndLeavesTheFileAsItWas)
+{
+    testing_support::writeFile(path, "; the user's settings\n");
+    readAsAtStart();
+    const auto readOnly = std::filesystem::perms::owner_read;
+    const struct {
+        const char* name;
+        std::function<bool()> save;
+        std::string reason;
+    } cases[] = {
+        {"a full disk",
+            [] {
+                port::SafeFileWriter::injectFailureAfterBytes(0);
+                const bool saved = SaveSettings();
+                port::SafeFileWriter::injectFailureAfterBytes(-1);
+                return saved;
+            },
+            "No space left on device"},
+        {"a read-only file",
+            [&] {
+                std::filesystem::permissions(path, readOnly);
+                testing_support::WithoutPermissionOverride unprivileged;
+                return SaveSettings();
+            },
+            "the file is read-only: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices->clear();
+        EXPECT_FALSE(c.save());
+        ASSERT_EQ(notices->asked().size(), 1u);
+        EXPECT_EQ(notices->asked()[0].prompt, "Error writing to \"" + path + "\": " + c.reason);
+        EXPECT_EQ(readFile(path), "; the user's settings\n");
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
 
 TEST_F(AnEmptySettingsFile, GivesEverySettingItsDefaultAndWritesItOut)
 {

@@ -3,11 +3,15 @@
 // saves that never leave a truncated file.
 #include "app/shell/settings_store.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "platform/forms/msgbox.h"
 #include "platform/port/safe_file.h"
+#include "platform/port/save_folders.h"
 
+#include "tests/support/child_test.h"
 #include "tests/support/locale_zone.h"
 #include "tests/support/temp_dir.h"
 
@@ -150,6 +154,56 @@ TEST_F(SettingsStore, InitPrefersTheFileBesideTheProgram)
     CSetting beside;
     beside.Init("Mapwright", 1, program, appData);
     EXPECT_EQ(beside.filePath(), program + "/Mapwright.ini");
+}
+
+// A settings write killed on its way leaves its hidden copy beside the settings file, in the
+// per-user folder or beside the program: the next start's sweep of the folders saves wrote into
+// removes it, as it removes a killed track save's, and the settings file stays as it was. The
+// killed write is this test program itself, killed by the save's seam.
+constexpr const char* kKilledSettingsVariable = "MW_KILLED_SETTINGS_WRITE";
+constexpr long long kSettingsBytesBeforeTheKill = 1000;
+
+TEST(KilledSettingsWrite, ChildWritesUntilKilled)
+{
+    long long bytes = 0;
+    std::string order;
+    if (!testing_support::killOrderIn(kKilledSettingsVariable, bytes, order))
+        GTEST_SKIP() << "runs only as the child of TheNextStartRemovesTheCopyAKilledWriteLeft";
+    const size_t line = order.find('\n');
+    port::rememberSaveFoldersIn(order.substr(0, line));
+    CSetting store;
+    store.InitWithFile(order.substr(line + 1));
+    port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
+    store.beginBatch();
+    for (int i = 0; i < 200; ++i)
+        store.SaveSettingStr("Active Tracks", "Track" + std::to_string(i), std::string(100, 'p'));
+    store.commitBatch();
+    ADD_FAILURE() << "the write ended before the kill";
+}
+
+TEST(KilledSettingsWrite, TheNextStartRemovesTheCopyAKilledWriteLeft)
+{
+    testing_support::TempDir dir;
+    const std::string data = dir.file("data/Mapwright"), list = data + "/SaveFolders.txt";
+    for (const std::string& folder : {data, dir.file("program")}) {
+        SCOPED_TRACE(folder);
+        std::filesystem::create_directories(folder);
+        const std::string settings = folder + "/Mapwright.ini";
+        writeFile(settings, "[Settings]\r\nUnits=2\r\n");
+        const int status = testing_support::endOfChildCase("KilledSettingsWrite.ChildWritesUntilKilled",
+            kKilledSettingsVariable, testing_support::killOrder(kSettingsBytesBeforeTheKill, list + "\n" + settings));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the write ended before the kill: " << status;
+        EXPECT_EQ(readFile(settings), "[Settings]\r\nUnits=2\r\n");
+        const std::set<std::string> left = testing_support::hiddenNamesIn(folder);
+        ASSERT_EQ(left.size(), 1u) << "the killed write left its copy";
+        EXPECT_TRUE(left.begin()->starts_with(".Mapwright.ini.tmp-")) << *left.begin();
+
+        port::rememberSaveFoldersIn(list);
+        port::rememberSaveFoldersIn({});
+        EXPECT_EQ(testing_support::hiddenNamesIn(folder), std::set<std::string>{});
+        EXPECT_EQ(readFile(settings), "[Settings]\r\nUnits=2\r\n");
+    }
 }
 
 TEST(IniFileText, LinesOfOtherKeysAndLfFilesSurviveARoundTrip)

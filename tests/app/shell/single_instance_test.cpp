@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <atomic>
+#include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -184,6 +186,48 @@ TEST_F(SingleInstanceProcesses, ASecondStartNamingNoReadableFileSaysSoThereAndIn
     EXPECT_EQ(second.exitCode(), 6) << "refused before anything is sent";
     EXPECT_NE(second.readAllStandardError().toStdString().find("no such file"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(report)) << "the running instance was never reached";
+}
+
+// The process's state letter in /proc ('T' when stopped); ' ' when it cannot be read.
+char processState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end = line.rfind(") ");
+    return end == std::string::npos || end + 2 >= line.size() ? ' ' : line[end + 2];
+}
+
+// A running instance that is stopped (Ctrl+Z in its terminal, a machine stalled in swap) cannot
+// take a later start's file in time: that start says nothing was opened and ends. When the
+// instance runs again and comes to the message given up on, it neither dies of the closed socket
+// nor opens the file the user was told was not opened; the next start's file it opens as ever.
+TEST_F(SingleInstanceProcesses, AStartThatGaveUpOnAStoppedInstanceLeavesItRunningWithTheFileUnopened)
+{
+    const std::string later = dir.file("later.gpx");
+    writeFile(later, "<gpx/>");
+    startFirst();
+    const pid_t instance = static_cast<pid_t>(first.processId());
+    ASSERT_EQ(::kill(instance, SIGSTOP), 0);
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return processState(instance) == 'T'; }, kProcessBoundMs))
+        << "the instance never stopped";
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MW_HANDOFF_WAIT_MS", "200");
+    second.setProcessEnvironment(environment);
+    second.start(MW_HANDOFF_PEER,
+        {QString::fromStdString(runtime), QString::fromStdString(track), QString::fromStdString(report)});
+    ASSERT_TRUE(second.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(second.exitCode(), 4) << "the stopped instance did not answer";
+    EXPECT_NE(second.readAllStandardError().toStdString().find("nothing was opened"), std::string::npos);
+
+    ASSERT_EQ(::kill(instance, SIGCONT), 0);
+    EXPECT_EQ(runSecond(later), 3) << "the instance runs on and takes the next start's file";
+    ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << "the instance died of a signal";
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(readFile(report), "[" + later + "]\n") << "only the file handed over is opened";
 }
 
 TEST_F(SingleInstanceProcesses, TheRunningInstanceOpensOnlyAnExistingFile)

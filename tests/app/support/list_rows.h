@@ -1,6 +1,6 @@
 #pragma once
-// A list view's rows worked with the mouse as a user does: rows counted from 1, pressed where the
-// list shows them.
+// A list view's rows worked with the mouse as a user does: rows counted from 1, pressed (or their
+// check boxes clicked) where the list shows them.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QStyle>
@@ -31,23 +31,24 @@ inline void clickRow(forms::ListView& list, int row, Qt::KeyboardModifiers keys 
     testinput::click(list.view()->viewport(), rowPlace(list, row), Qt::LeftButton, keys);
 }
 
-inline void doublePressRow(forms::ListView& list, int row)
-{
-    testinput::doublePress(list.view()->viewport(), rowPlace(list, row));
-}
-
-// The row's tick box clicked, where the list's style draws it.
-inline void clickTickBox(forms::ListView& list, int row)
+// A click on row `row`'s check box, where the list's style draws it.
+inline void clickCheckBox(forms::ListView& list, int row)
 {
     QTableView* table = list.view();
     const QModelIndex at = table->model()->index(row - 1, 0);
     table->scrollTo(at);
     QStyleOptionViewItem cell;
-    cell.initFrom(table->viewport());
+    cell.initFrom(table);
     cell.rect = table->visualRect(at);
-    cell.features |= QStyleOptionViewItem::HasCheckIndicator;
+    cell.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    cell.text = at.data().toString();
     const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, table);
     testinput::click(table->viewport(), box.center());
+}
+
+inline void doublePressRow(forms::ListView& list, int row)
+{
+    testinput::doublePress(list.view()->viewport(), rowPlace(list, row));
 }
 
 // A user's try at renaming a row in place: the row clicked, F2 (which opens the label editor of a

@@ -3,7 +3,9 @@
 // request.
 #include <QImage>
 #include <QLocale>
+#include <QTest>
 #include <QWidget>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/caption_fit.h"
@@ -237,6 +239,33 @@ TEST_F(TrackDialogs, AnUnreadablePositionOrALoadedFileForANewFileCreatesNothingA
     ASSERT_EQ(callsTo("addWayPoint").size(), 1u);
     EXPECT_EQ(args("addWayPoint")[11], dir.file("new.gpx"));
     EXPECT_EQ(LastWaypointFile, dir.file("new.gpx"));
+}
+
+// A new waypoint file named in a folder that does not exist is refused where the name is chosen,
+// and asked again: no file is made for that name (it would fail only at the next save), and the
+// waypoint goes into the file named next.
+TEST_F(TrackDialogs, ANewWaypointFileInAFolderThatDoesNotExistIsRefusedAndAskedAgain)
+{
+    startWithFile();
+    useCoordinateType(0);
+    requestWaypoint(423333.12, 4522232.5, -1, 12, "Spring");
+    WPDialogForm& dialog = *WPDialog;
+    ASSERT_EQ(dialog.LayerCombo.Text(), kNewFileEntry);
+    const std::string missing = dir.file("unplugged");
+    const std::string mended = dir.file("marks.gpx");
+    dialogs->files.push_back(forms::FileAnswer{{missing + "/marks.gpx"}, 1});
+    dialogs->files.push_back(forms::FileAnswer{{mended}, 1});
+    QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+    EXPECT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(lastPrompt(), "Cannot save \"marks.gpx\": the folder \"" + missing + "\" does not exist.");
+    ASSERT_EQ(dialogs->fileRequests.size(), 2u) << "asked again";
+    EXPECT_EQ(dialogs->fileRequests[1].title, "Choose file for new waypoint...");
+    EXPECT_EQ(args("newLayer"), std::vector<std::string>{mended});
+    EXPECT_EQ(callsTo("newLayer").size(), 1u);
+    ASSERT_EQ(callsTo("addWayPoint").size(), 1u);
+    EXPECT_EQ(args("addWayPoint")[11], mended);
+    EXPECT_EQ(LastWaypointFile, mended);
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(TrackDialogs, GotoPlacesAWaypointWithoutElevationAndEveryCloseRestoresTheForm)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/without_permission_override.h"
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -62,6 +63,33 @@ TEST(SafeFileWriter, AbandonedWriterRemovesItsTemporary)
         out.write("partial");
     }
     EXPECT_EQ(filesIn(dir.path()), 0u);
+}
+
+// A file the user may not write is refused with that reason and stays as it was, mode and
+// contents, though its folder would let the rename replace it (as root, this thread gives up its
+// override of the permissions); made writable again, it is saved.
+TEST(SafeFileWriter, AReadOnlyFileIsRefusedNotReplaced)
+{
+    TempDir dir;
+    const std::string target = dir.file("rofile.gpx");
+    writeFile(target, "kept");
+    std::filesystem::permissions(target,
+        std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    std::string error;
+    bool saved = true;
+    {
+        testing_support::WithoutPermissionOverride unprivileged;
+        saved = port::saveFileSafely(target, "new", &error);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "the file is read-only: Permission denied");
+    EXPECT_EQ(readFile(target), "kept");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    EXPECT_EQ(filesIn(dir.path()), 1u) << "no copy is left";
+    std::filesystem::permissions(target, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(port::saveFileSafely(target, "new"));
+    EXPECT_EQ(readFile(target), "new");
 }
 
 TEST(SafeFileWriter, MissingFolderFailsCleanly)

@@ -2,9 +2,11 @@
 // receives them, with the CSV export of a fixed-interval run.
 #include "terrakit/analysis/lap_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -182,6 +184,48 @@ TEST_F(LapAnalysis, RefusedRequestsSendOnlyTheClearingRow)
     }
 }
 
+// A fixed interval gives a lap for each point at most (a thousand for a file of fewer): a finer
+// one is answered at once, with nothing sent, where it asked for a densified copy of billions of
+// points. The rows it would have given are counted, not timed.
+TEST_F(LapAnalysis, AnIntervalFinerThanThePointsTellApartIsRefusedAtOnce)
+{
+    struct Row {
+        const char* name;
+        Track track;
+        double interval;
+        bool taken;
+    };
+    const std::vector<Row> rows = {
+        {"2,500 m in 26 points, a thousand laps", eastwardTrack(flatElevations(26), 100, 10), 2.5, true},
+        {"2,500 m in 26 points, a few more", eastwardTrack(flatElevations(26), 100, 10), 2.49, false},
+        {"2,500 m in 26 points, a millionth of a metre", eastwardTrack(flatElevations(26), 100, 10), 1e-6, false},
+        {"2,500 m in 26 points, the smallest double", eastwardTrack(flatElevations(26), 100, 10),
+            std::numeric_limits<double>::denorm_min(), false},
+        {"1,999 m in 2,000 points, one lap a point", eastwardTrack(flatElevations(2000), 1, 1), 1, true},
+        {"1,999 m in 2,000 points, finer", eastwardTrack(flatElevations(2000), 1, 1), 0.99, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // With waypoints too where refused; a waypoint at each of a thousand laps is slow to place.
+        for (int command : row.taken ? std::vector<int>{kLapFixed} : std::vector<int>{kLapFixed, kLapFixedMarked}) {
+            LapRequest r;
+            r.command = command;
+            r.interval = row.interval;
+            int result = 1;
+            const std::vector<LapRow> laps = run({row.track}, r, &result);
+            if (row.taken) {
+                EXPECT_EQ(result, 0);
+                ASSERT_FALSE(laps.empty());
+                EXPECT_EQ(laps[0].dist, -1);
+                EXPECT_LE(laps.size(), std::max<size_t>(row.track.list.points.size(), 1000) + 1);
+            } else {
+                EXPECT_EQ(result, kLapIntervalTooShort);
+                EXPECT_TRUE(laps.empty()) << "not even the clearing row: the host keeps the rows it shows";
+            }
+        }
+    }
+}
+
 // Moving east at 10 m/s a point a second, then standing for `stop` seconds, twice.
 Track trackWithStops(int firstStop, int secondStop)
 {
@@ -256,6 +300,27 @@ TEST_F(LapAnalysis, ReturnsToTheStart)
 
     laps = run({eastwardTrack(flatElevations(4), 5, 1)}, r);
     EXPECT_EQ(laps.size(), 1u) << "never farther than 30 m from the start";
+}
+
+// A track that comes back near the start and turns away again: a next lap that could begin before
+// the last one ended began at the same point for ever with a least lap distance below a step. Each
+// lap now begins where the last ended, so the rows are at most one a point.
+TEST_F(LapAnalysis, ReturnsToTheStartEndWhateverTheLeastLapDistance)
+{
+    Track bounce = eastwardTrack({}, 1, 1);
+    int64_t time = 1700000000;
+    for (double metres : {0, 40, 20, 10, 25, 28, 50, 60})
+        bounce.list.points.push_back(terrakit::testing::zoneTenPoint(500000 + metres, 4000000, 50, time++));
+    for (double least : {1e-9, 1.0, 0.0, -5.0}) {
+        SCOPED_TRACE(least);
+        LapRequest r;
+        r.command = kLapReturns;
+        r.mindist = least;
+        const std::vector<LapRow> laps = run({bounce}, r);
+        ASSERT_FALSE(laps.empty());
+        EXPECT_LE(laps.size(), bounce.list.points.size() + 1);
+        EXPECT_LE(laps.back().dist, 120 + 1e-9) << "the laps together walk the 120 m of the track once at most";
+    }
 }
 
 TEST_F(LapAnalysis, ExportOfFixedIntervals)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/port/safe_file.h"
+
 #include "terrakit/core/display_settings.h"
 
 #include "tests/support/temp_dir.h"
@@ -194,6 +196,20 @@ TEST_F(PenaltyReport, NamesAreWrittenAsTextAndARiderWithoutTracksGetsNoFiles)
     empty.fileName = "empty.gpx";
     writePenaltyReport(empty, dir.path());
     EXPECT_FALSE(std::filesystem::exists(dir.file("empty.gpx-log.html")));
+}
+
+// A report that cannot be written whole (a full disk) says why and leaves the earlier reports as
+// they were.
+TEST_F(PenaltyReport, AReportOnAFullDiskSaysWhyAndKeepsTheEarlierOne)
+{
+    report(northward(20, [](int) { return 0.0; }));
+    rider.tracks = {trackOf(northward(200, [](int i) { return i >= 100 && i < 104 ? kFarEast : 0.0; }))};
+    port::SafeFileWriter::injectFailureAfterBytes(0);
+    const std::string failure = writePenaltyReport(rider, dir.path());
+    port::SafeFileWriter::injectFailureAfterBytes(-1);
+    EXPECT_EQ(failure, "Error writing to \"" + dir.file("rider.gpx-log.html") + "\": No space left on device");
+    EXPECT_EQ(testing_support::readFile(dir.file("rider.gpx-log.html")), log);
+    EXPECT_EQ(testing_support::readFile(dir.file("rider.gpx-log-status.html")), status);
 }
 
 } // namespace

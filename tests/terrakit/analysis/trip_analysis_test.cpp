@@ -101,12 +101,11 @@ protected:
     }
     void run(std::vector<Layer> recordings)
     {
-        FILE* log = std::fopen(dir.file("logfile.txt").c_str(), "wb");
-        FILE* statout = std::fopen(dir.file("statout.csv").c_str(), "wb");
-        FILE* routes = std::fopen(dir.file("triproutes.csv").c_str(), "wb");
-        ASSERT_EQ(AnalyzeTrips({log, statout, routes}, false, {locations, intercepts, network, access}, recordings), 0);
-        std::fclose(log);
-        std::fclose(statout);
+        port::SafeFileWriter log(dir.file("logfile.txt")), statout(dir.file("statout.csv")),
+            routes(dir.file("triproutes.csv"));
+        ASSERT_EQ(
+            AnalyzeTrips({&log, &statout, &routes}, false, {locations, intercepts, network, access}, recordings), 0);
+        ASSERT_TRUE(log.commit() && statout.commit() && routes.commit());
         logText = testing_support::readFile(dir.file("logfile.txt"));
         statoutText = testing_support::readFile(dir.file("statout.csv"));
         routesText = testing_support::readFile(dir.file("triproutes.csv"));

@@ -1,5 +1,6 @@
 // The batch tools called through the dispatch interface as the host calls nimbo, over folders of
 // GPX files on disk: the statistics table, the shapefile export of a list file and the trip run.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -7,6 +8,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include "platform/port/safe_file.h"
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/events.h"
@@ -175,6 +178,32 @@ TEST_F(ControlBatch, TrackStatisticsStopWhenTheTableCannotBeCreated)
     EXPECT_EQ(
         messages(), std::vector<std::string>{"Output file trackstats.csv cannot be opened.  Already open in Excel?\n"});
     EXPECT_TRUE(layers.empty());
+}
+
+// A report that cannot be written whole (a full disk) says so with the system's reason and leaves
+// the earlier report as it was, for the statistics and for the trip run alike.
+TEST_F(ControlBatch, AReportOnAFullDiskSaysWhyAndKeepsTheEarlierOne)
+{
+    writeText(file("locations.gpx"), polygonFile(bandTrack("Lake", 32.004, 32.005)));
+    writeText(file("walker.gpx"), gpxTrack("walker", walkNorth()));
+    const struct {
+        const char* report;
+        int command;
+        std::string polygons;
+    } cases[] = {{"trackstats.csv", 2, ""}, {"statout.csv", 0, file("locations.gpx")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        writeText(file(c.report), "the earlier report");
+        port::SafeFileWriter::injectFailureAfterBytes(0);
+        const int result = nimbo(c.command, c.polygons, folder.path(), c.polygons);
+        port::SafeFileWriter::injectFailureAfterBytes(-1);
+        EXPECT_EQ(result, -1);
+        const std::vector<std::string> said = messages();
+        EXPECT_NE(
+            std::find(said.begin(), said.end(), "Error writing to \"" + file(c.report) + "\": No space left on device"),
+            said.end());
+        EXPECT_EQ(testing_support::readFile(file(c.report)), "the earlier report");
+    }
 }
 
 TEST_F(ControlBatch, ShapefileExportOfTheListedFiles)

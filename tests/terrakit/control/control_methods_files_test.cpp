@@ -30,7 +30,8 @@ TEST_F(FileMethods, AddTrackReportsTheNewFile)
     Bstr file(path);
     EXPECT_EQ(callI2(87, {file.arg(), Variant::fromI2(0), Variant::fromI2(0)}), 0);
     // This host shows no map: the new file's box is fitted into a single pixel, never into a
-    // negative size.
+    // negative size, and measured where it lies (its 222 m from south to north in that pixel), not
+    // through the projection of the view's zone, 120 degrees of longitude away.
     EXPECT_EQ(stream(), R"(updateScale(400, 430, 0)
 updateLayer("<dir>/three-points-with-time.gpx", 222.2686, 3, 255, "0:02:00", 0, 0, 6668.057, "09-12-2021", 1, 0, 0)
 updateLayerP2(0, "0:02:00", "0:00:00", "0:00:00", "0:00:00", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
@@ -38,7 +39,7 @@ updateTileSet(3)
 updateScale(400, 430, 0)
 updateLayer("<dir>/three-points-with-time.gpx", 222.2686, 3, 255, "0:02:00", 0, 0, 6668.057, "09-12-2021", 1, 0, 0)
 updateLayerP2(0, "0:02:00", "0:00:00", "0:00:00", "0:00:00", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
-updateZoom(721.9074)
+updateZoom(222.2505)
 updateTileSet(3)
 )");
 }

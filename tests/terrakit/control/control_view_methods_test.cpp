@@ -23,6 +23,7 @@
 #include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
+#include "tests/terrakit/control/start_settings.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -36,23 +37,7 @@ Variant r8(double v) { return Variant::fromR8(v); }
 Variant yes() { return Variant::fromBool(true); }
 Variant no() { return Variant::fromBool(false); }
 
-void resetSettings()
-{
-    resetDisplaySettings();
-    resetViewState();
-    resetInteraction();
-    resetPaintState();
-    overlaySettings = OverlaySettings{};
-    profileSettings = ProfileSettings{};
-    playback = PlaybackState{};
-    // Through the setter, which also tells the elevation query whether elevations come from tiles.
-    const Settings3d start{};
-    apply3dSettings(start.forceNasa, start.numVertices, start.unitSize, start.invertMouse, start.interpolation,
-        start.verticalExag, start.showTracks, start.showWayPoints, start.textureRatio, start.showBall,
-        start.showTransition);
-    for (auto& colour : defaultColors)
-        colour = 0;
-}
+void resetSettings() { terrakit_test::resetStartSettings(); }
 
 struct SetterCase {
     const char* name;

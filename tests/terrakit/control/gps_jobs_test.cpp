@@ -11,6 +11,7 @@
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/events.h"
 #include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/host_services.h"
 #include "terrakit/core/job_flags.h"
 #include "terrakit/devices/device_folder.h"
 #include "terrakit/devices/garmin_jobs.h"
@@ -220,9 +221,33 @@ TEST_F(GpsJobs, OneTrackSaveLoadsACopyOfThatTrackWithTheWaypoints)
     EXPECT_EQ(std::string(loaded.waypoints[0].name.view()), "Hut");
 }
 
-TEST_F(GpsJobs, FailedSavesAnnounceNothingAndReportTheFailure)
+// A download the file system refuses is not lost: it stays loaded under the name chosen, marked
+// unsaved and announced, the user told why; the job reports the failure. The backup, a copy
+// beside the tracks, is kept all the same.
+TEST_F(GpsJobs, ADownloadThatCannotBeWrittenStaysLoadedUnsavedAndSaysWhy)
 {
+    ScriptedHost host;
+    setHostServices(&host);
     std::ofstream(dir_.path() + "/blocker") << "a file, not a folder";
+    const std::string save = dir_.path() + "/blocker/ride.gpx";
+    const size_t before = layers.size();
+    runJob(kGpsJobSaveDownload, 0, save, 0);
+    setHostServices(nullptr);
+    EXPECT_LT(xferProgress.load(), 0);
+    const int index = findLayerByPath(save.c_str());
+    ASSERT_EQ(index, static_cast<int>(before)) << "the download is kept";
+    EXPECT_EQ(layers[static_cast<size_t>(index)].numTracks(), 3);
+    EXPECT_EQ(layers[static_cast<size_t>(index)].modified, 1);
+    EXPECT_TRUE(layerLoadedPosted(index));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Error writing to \"" + save + "\": Not a directory");
+    EXPECT_EQ(host.boxes[0].style, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+    EXPECT_TRUE(fs::exists(mapSettings.defaultTracksDir + "/backup/ride.gpx"));
+    EXPECT_FALSE(fs::exists(save));
+}
+
+TEST_F(GpsJobs, SavesOfNoDownloadedTrackAnnounceNothingAndReportTheFailure)
+{
     struct Case {
         const char* what;
         int16_t port;
@@ -230,7 +255,6 @@ TEST_F(GpsJobs, FailedSavesAnnounceNothingAndReportTheFailure)
         std::string save;
     };
     const Case cases[] = {
-        {"unwritable path", 0, 0, dir_.path() + "/blocker/ride.gpx"},
         {"track index past the download", -1, 3, dir_.path() + "/none.gpx"},
         {"negative track index", -1, -1, dir_.path() + "/none.gpx"},
     };

@@ -13,7 +13,7 @@
 namespace method_table {
 
 struct Arg {
-    enum class Kind { I2, I4, R4, R8, R8Ref, I4Ref, Bool, Text } kind;
+    enum class Kind { I2, I4, R4, R8, R8Ref, I2Ref, I4Ref, Bool, Text } kind;
     double number = 0;
     std::string text;
 };
@@ -22,6 +22,7 @@ inline Arg i4(int v) { return {Arg::Kind::I4, double(v), {}}; }
 inline Arg r4(double v) { return {Arg::Kind::R4, v, {}}; }
 inline Arg r8(double v) { return {Arg::Kind::R8, v, {}}; }
 inline Arg r8ref(double v = 0) { return {Arg::Kind::R8Ref, v, {}}; }
+inline Arg i2ref() { return {Arg::Kind::I2Ref, 0, {}}; }
 inline Arg i4ref() { return {Arg::Kind::I4Ref, 0, {}}; }
 inline Arg yes(bool v) { return {Arg::Kind::Bool, v ? 1.0 : 0.0, {}}; }
 inline Arg text(std::string v) { return {Arg::Kind::Text, 0, std::move(v)}; }
@@ -32,6 +33,7 @@ inline shelltest::Value callByName(
     std::deque<shelltest::Bstr> texts; // deques never move what they hold
     std::deque<double> reals;
     std::deque<int32_t> integers;
+    std::deque<int16_t> shorts;
     std::vector<com::Variant> args;
     for (const Arg& a : given) {
         switch (a.kind) {
@@ -41,6 +43,9 @@ inline shelltest::Value callByName(
         case Arg::Kind::R8: args.push_back(com::Variant::fromR8(a.number)); break;
         case Arg::Kind::Bool: args.push_back(com::Variant::fromBool(a.number != 0)); break;
         case Arg::Kind::R8Ref: args.push_back(com::Variant::refTo(&reals.emplace_back(a.number))); break;
+        case Arg::Kind::I2Ref:
+            args.push_back(com::Variant::refTo(&shorts.emplace_back(static_cast<int16_t>(a.number))));
+            break;
         case Arg::Kind::I4Ref:
             args.push_back(com::Variant::refTo(&integers.emplace_back(static_cast<int32_t>(a.number))));
             break;

@@ -126,17 +126,24 @@ TEST_F(CsvReport, PointColumns)
     Layer layer;
     initLayer(layer);
     layer.tracks.push_back(csvTrack(false));
+    // A point and a waypoint without an elevation leave its column empty, in every unit.
+    layer.tracks[0].list.points[2].ele = kNoElevation;
+    Waypoint& w = layer.waypoints.emplace_back();
+    initWaypoint(w);
+    w.name = "A";
+    setPointPosition(w.position, 47, 8.5);
     for (const auto& [units, elevation] : std::vector<std::pair<int16_t, std::string>>{
              {UnitsStatute, "328.0"}, {UnitsMetric, "100.0"}, {UnitsNautical, "100.0"}}) {
         displaySettings.unitSystem.store(units);
         const std::vector<std::string> lines = written(layer);
-        ASSERT_EQ(lines.size(), 4u);
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_NE(lines[3].find(",,Fri May  1 06:00:10 2020,10,202,222."), std::string::npos) << lines[3];
+        EXPECT_NE(lines[7].find(",,0,\"A\","), std::string::npos) << lines[7];
         EXPECT_EQ(lines[1].substr(0, 22), "47.000000,8.500000,32T") << lines[1];
         EXPECT_NE(lines[1].find("," + elevation + ",Fri May  1 06:00:00 2020,0,200,0.00,120,85"), std::string::npos)
             << lines[1];
         EXPECT_NE(lines[2].find("," + elevation + ",0,-1588312801,201,111."), std::string::npos)
             << "a point without time: \"0\" and the elapsed time from -1: " << lines[2];
-        EXPECT_NE(lines[3].find(",Fri May  1 06:00:10 2020,10,202,222."), std::string::npos) << lines[3];
     }
 }
 

@@ -146,6 +146,11 @@ TEST_F(KmlWriter, TracksAndTheView)
     untimedPoint.list.points[2].time = kNoTime;
     Track withDeleted = kmlTrack(4, true, false);
     withDeleted.list.points[2].easting = -withDeleted.list.points[2].easting;
+    // A drawn track expects elevations, but its points off the elevation data have none.
+    Track drawn = kmlTrack(2, false, false);
+    drawn.list.hasEle = 1;
+    Track partlyHigh = kmlTrack(3, false, true);
+    partlyHigh.list.points[1].ele = kNoElevation;
     const Row rows[] = {
         {"a timed track: one when per coordinate and a time span", {kmlTrack(3, true, true)},
             {"<gx:Track>", "<gx:TimeSpan><begin>2020-09-13T12:26:40Z</begin>", "<end>2020-09-13T12:27:00Z</end>"},
@@ -160,6 +165,11 @@ TEST_F(KmlWriter, TracksAndTheView)
             {"<LineString>", "8.001000,47.001000,401\n", nullptr}, {"<LookAt>", "<when>", nullptr}, 0},
         {"neither: plain coordinates", {kmlTrack(2, false, false)}, {"8.001000,47.001000,0\n", nullptr, nullptr},
             {"<LookAt>", "<gx:Track>", nullptr}, 0},
+        {"a drawn track without elevations: no altitude made up", {drawn},
+            {"<LineString>", "\n8.000000,47.000000\n8.001000,47.001000\n", nullptr}, {",-1", ",0\n", nullptr}, 0},
+        {"one point without elevation among others: that point alone has no altitude", {partlyHigh},
+            {"8.000000,47.000000,400\n", "\n8.001000,47.001000\n", "8.002000,47.002000,402\n"},
+            {",-1", nullptr, nullptr}, 0},
         {"a deleted point is left out with its time", {withDeleted}, {"<gx:Track>", nullptr, nullptr},
             {"2020-09-13T12:27:00Z</when>", nullptr, nullptr}, 3},
     };

@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/port/pending_renames.h"
 #include "platform/port/safe_file.h"
+#include "platform/port/save_copies.h"
+#include "platform/port/save_folders.h"
 
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
@@ -21,6 +24,7 @@
 
 #include "tests/support/child_test.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/without_permission_override.h"
 #include "tests/terrakit/formats/format_fixtures.h"
 #include "tests/terrakit/formats/outside_tool.h"
 
@@ -382,6 +386,32 @@ TEST(ShapefileWriter, AFailedSetKeepsTheEarlierOneAndTheSystemsReason)
     }
 }
 
+// A file of the set the user may not write (its table read-only; as root, this thread gives up its
+// override of the permissions) refuses the whole set with that reason, before anything is
+// written: the earlier set stays whole, though the folder would let the renames replace it.
+TEST(ShapefileWriter, ASetWithAReadOnlyFileIsRefusedWhole)
+{
+    TempDir dir;
+    const std::string path = dir.file("walk.shp"), table = dir.file("walk.dbf");
+    ASSERT_EQ(writeTrack_SHP(tripLayer(8, 0, 0), path), kOk);
+    std::map<std::string, std::string> earlier;
+    for (const char* name : {"walk.shp", "walk.shx", "walk.dbf", "walk.cpg", "walk.prj"})
+        earlier[name] = readFile(dir.file(name));
+    std::filesystem::permissions(table, std::filesystem::perms::owner_read);
+    port::forgetLastSaveFailure();
+    int result = kOk;
+    {
+        testing_support::WithoutPermissionOverride unprivileged;
+        result = writeTrack_SHP(tripLayer(40, 0, 0), path);
+    }
+    std::filesystem::permissions(table, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(result, kFailed);
+    EXPECT_EQ(port::lastSaveFailure(), table + ": the file is read-only: Permission denied");
+    for (const auto& [name, bytes] : earlier)
+        EXPECT_TRUE(readFile(dir.file(name)) == bytes) << name << " was replaced";
+    EXPECT_EQ(hiddenNamesIn(dir.path()), std::set<std::string>{});
+}
+
 // A shapefile export killed on its way leaves the hidden folder it stages the set in: the next
 // export beside it and a run that opens a file of the folder remove it; a folder that only looks
 // like one, one holding a file of the user's and one a live export holds stay. The killed export
@@ -502,6 +532,135 @@ TEST(KilledShapeExport, AnExportKilledInItsProjectionFileLeavesTheEarlierSetWhol
     ASSERT_EQ(writeTrack_SHP(killedSetLayer(), path), kOk);
     EXPECT_EQ(readShape(path).tracks.at(0).list.count(), 40);
     EXPECT_EQ(readFile(dir.file("walk.prj")), kShapeProjection);
+}
+
+// A save killed between the renames of its set, every staged file whole by then, leaves the
+// renames not yet made recorded beside the set: the next start, or a run that opens a file of the
+// folder, makes them before anything else, so that the new set stands whole (as ogrinfo reads it,
+// when installed), never a new .shp beside the old .shx and .dbf; and no sweep removes the staged
+// files a record still needs, also when a rename cannot be made at once. A layer of tracks and
+// waypoints is one save of two sets, killed between them. The killed save is this test program
+// itself, killed from the seam of the recorded renames.
+constexpr const char* kKilledShapeRenamesVariable = "MW_KILLED_SHAPE_RENAMES";
+size_t shapeRenamesBeforeTheKill = 0;
+
+void dieAfterTheShapeRenamesOrdered(size_t renamed)
+{
+    if (renamed == shapeRenamesBeforeTheKill)
+        testing_support::killThisProcess();
+}
+
+Layer renamedSetLayer(bool withWaypoints) { return tripLayer(40, 0, withWaypoints ? 3 : 0); }
+
+TEST(KilledShapeExport, ChildExportsUntilKilledBetweenRenames)
+{
+    long long renames = 0;
+    std::string order;
+    if (!testing_support::killOrderIn(kKilledShapeRenamesVariable, renames, order))
+        GTEST_SKIP() << "runs only as the child of AnExportKilledBetweenItsRenamesIsFinishedWhole";
+    const size_t line = order.find('\n');
+    port::rememberSaveFoldersIn(order.substr(0, line));
+    shapeRenamesBeforeTheKill = static_cast<size_t>(renames);
+    port::afterEachRecordedRename(dieAfterTheShapeRenamesOrdered);
+    const std::string path = order.substr(line + 1);
+    writeTrack_SHP(renamedSetLayer(path.find("both") != std::string::npos), path);
+    ADD_FAILURE() << "the export ended before the kill";
+}
+
+// A .dbf's header holds the day it was written: the rest of it is compared.
+std::string withoutWrittenDay(const std::string& file, const std::string& bytes)
+{
+    constexpr size_t kDayBytes = 4;
+    return file.ends_with(".dbf") && bytes.size() > kDayBytes ? bytes.substr(kDayBytes) : bytes;
+}
+
+TEST(KilledShapeExport, AnExportKilledBetweenItsRenamesIsFinishedWhole)
+{
+    enum class Next { Start, FileOpened, StartWhileARenameCannotBeMade };
+    const struct {
+        const char* name;
+        const char* set; // the saved name
+        size_t renames;  // made before the kill
+        Next next;
+        std::vector<const char*> files; // of the saved set
+    } cases[] = {
+        {"the next start, after the .shp", "walk.shp", 1, Next::Start,
+            {"walk.shp", "walk.shx", "walk.dbf", "walk.cpg", "walk.prj"}},
+        {"a file of the folder opened, after the .dbf", "walk.shp", 3, Next::FileOpened,
+            {"walk.shp", "walk.shx", "walk.dbf", "walk.cpg", "walk.prj"}},
+        {"the next start, between the line and the point files", "both.shp", 5, Next::Start,
+            {"both_lines.shp", "both_lines.shx", "both_lines.dbf", "both_lines.cpg", "both_lines.prj",
+                "both_points.shp", "both_points.shx", "both_points.dbf", "both_points.cpg", "both_points.prj"}},
+        {"a start that cannot make a rename, then the next save beside it", "walk.shp", 1,
+            Next::StartWhileARenameCannotBeMade, {"walk.shp", "walk.shx", "walk.dbf", "walk.cpg", "walk.prj"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir.file("sets"), whole = dir.file("whole"), list = dir.file("SaveFolders.txt");
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(whole);
+        const bool both = std::string(c.set) == "both.shp";
+        // The set as the killed save makes it, written whole elsewhere; the earlier set in the folder.
+        ASSERT_EQ(writeTrack_SHP(renamedSetLayer(both), whole + "/" + c.set), kOk);
+        Layer earlierLayer = tripLayer(8, 0, both ? 1 : 0);
+        earlierLayer.name = "Earlier trip";
+        for (Waypoint& w : earlierLayer.waypoints)
+            w.name = "Earlier";
+        ASSERT_EQ(writeTrack_SHP(earlierLayer, folder + "/" + c.set), kOk);
+        // Its code page and projection files another program's, so that every file of it differs.
+        std::map<std::string, std::string> earlier;
+        for (const char* name : c.files) {
+            if (std::string_view(name).ends_with(".cpg"))
+                testing_support::writeFile(folder + "/" + name, "ISO-8859-1");
+            if (std::string_view(name).ends_with(".prj"))
+                testing_support::writeFile(folder + "/" + name, "PROJCS[\"NAD83 / UTM zone 12N\"]");
+            earlier[name] = readFile(folder + "/" + name);
+        }
+
+        const int status = testing_support::endOfChildCase("KilledShapeExport.ChildExportsUntilKilledBetweenRenames",
+            kKilledShapeRenamesVariable,
+            testing_support::killOrder(static_cast<long long>(c.renames), list + "\n" + folder + "/" + c.set));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the export ended before the kill: " << status;
+        size_t replaced = 0;
+        for (const char* name : c.files)
+            replaced += readFile(folder + "/" + name) != earlier[name] ? 1 : 0;
+        ASSERT_EQ(replaced, c.renames) << "the kill came between the renames";
+
+        const std::string blocked = folder + "/walk.dbf";
+        if (c.next == Next::StartWhileARenameCannotBeMade) {
+            // A folder in the .dbf's place refuses its rename at this start: the record and the
+            // staged files it needs stay, and the next save beside them finishes the renames.
+            std::filesystem::remove(blocked);
+            std::filesystem::create_directories(blocked + "/in the way");
+        }
+        if (c.next == Next::FileOpened) {
+            testing_support::writeFile(folder + "/ride.gpx", "<gpx><wpt lat=\"33.5\" lon=\"-111.2\"/></gpx>");
+            ASSERT_EQ(AddLayer(folder + "/ride.gpx", false, false, true), kOk);
+            freeAllLayers();
+        } else {
+            port::rememberSaveFoldersIn(list);
+            port::rememberSaveFoldersIn({});
+        }
+        if (c.next == Next::StartWhileARenameCannotBeMade) {
+            EXPECT_EQ(hiddenNamesIn(folder).size(), 2u) << "the record and its staging folder stay";
+            std::filesystem::remove_all(blocked);
+            port::removeStaleSaveFoldersBeside(folder + "/" + c.set);
+        }
+        for (const char* name : c.files)
+            EXPECT_TRUE(withoutWrittenDay(name, readFile(folder + "/" + name)) ==
+                withoutWrittenDay(name, readFile(whole + "/" + name)))
+                << name << " is not the killed save's";
+        EXPECT_EQ(hiddenNamesIn(folder), std::set<std::string>{});
+        const std::string lines = both ? folder + "/both_lines.shp" : folder + "/walk.shp";
+        EXPECT_EQ(readShape(lines).tracks.at(0).list.count(), 40);
+        if (const std::string ogrinfo = findTool("ogrinfo"); !ogrinfo.empty()) {
+            const auto read = runTool({ogrinfo, "-al", "-ro", "-so", lines});
+            EXPECT_EQ(read.status, 0) << read.output;
+            EXPECT_NE(read.output.find("Feature Count: 1"), std::string::npos) << read.output;
+        }
+    }
 }
 
 TEST(ShapefileWriter, RegisteredForShp)

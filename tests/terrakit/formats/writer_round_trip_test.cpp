@@ -2,11 +2,15 @@
 // as the layer store uses it: everything a format can hold comes back, nothing is made up. And
 // every XML document the writers make is well-formed for xmllint, also from layers with untimed
 // and partly timed tracks.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/port/numbers.h"
 
 #include "terrakit/core/log.h"
 #include "terrakit/model/format_registry.h"
@@ -219,6 +223,77 @@ TEST_F(WriterRoundTrip, NothingAFormatHoldsIsLost)
                     EXPECT_FALSE(hasHeartRate(p)) << row.extension;
                 }
             }
+    }
+}
+
+// The fields of a line of GPSBabel's unicsv output.
+std::vector<std::string> csvFields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == '\r')
+            continue;
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+// A point without an elevation (a drawn point off the elevation data, a fix without one) is
+// written without one by every writer that writes elevations, timed or not, as GPSBabel reads our
+// files: no altitude of -1 or 0 is made up, and the points with one keep theirs.
+TEST_F(WriterRoundTrip, PointsWithoutElevationAreReadWithoutOneByGpsBabel)
+{
+    const std::string gpsbabel = findTool("gpsbabel");
+    if (gpsbabel.empty())
+        GTEST_SKIP() << "gpsbabel is not installed";
+    const struct {
+        const char* extension;
+        const char* babelFormat;
+        bool timed;
+    } rows[] = {
+        {".gpx", "gpx", true},
+        {".gpx", "gpx", false},
+        {".kml", "kml", true},
+        {".kml", "kml", false},
+        {".tcx", "gtrnctr", true},
+    };
+    for (const auto& row : rows) {
+        const std::string kind = std::string(row.timed ? "timed " : "untimed ") + row.extension;
+        SCOPED_TRACE(kind);
+        const std::string path = dir_.file((row.timed ? "timed" : "untimed") + std::string(row.extension));
+        Layer source = rideLayer(path);
+        std::vector<double> elevations;
+        for (Track& t : source.tracks) {
+            t.list.hasTime = row.timed;
+            for (size_t i = 0; i < t.list.points.size(); ++i) {
+                if (!row.timed)
+                    t.list.points[i].time = kNoTime;
+                if (i % 2 == 1)
+                    t.list.points[i].ele = kNoElevation;
+                elevations.push_back(t.list.points[i].ele);
+            }
+        }
+        ASSERT_EQ(formatFor(row.extension).write(path, source), kOk);
+        const auto read = runTool({gpsbabel, "-t", "-i", row.babelFormat, "-f", path, "-o", "unicsv", "-F", "-"});
+        ASSERT_EQ(read.status, 0) << read.output;
+        std::istringstream lines(read.output);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << read.output;
+        const std::vector<std::string> header = csvFields(line);
+        const size_t altitude = std::find(header.begin(), header.end(), "Altitude") - header.begin();
+        ASSERT_LT(altitude, header.size()) << read.output;
+        for (double ele : elevations) {
+            ASSERT_TRUE(std::getline(lines, line)) << read.output;
+            const std::vector<std::string> fields = csvFields(line);
+            const std::string got = altitude < fields.size() ? fields[altitude] : std::string();
+            if (ele == kNoElevation)
+                EXPECT_EQ(got, "") << line;
+            else
+                EXPECT_EQ(got, port::cformat("%.1f", ele)) << line;
+        }
     }
 }
 

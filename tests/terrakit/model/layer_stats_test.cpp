@@ -281,12 +281,30 @@ TEST_F(LayerStats, ShadeRangeFixUpsAndTheScaleEvent)
     EXPECT_EQ(std::get<double>(sink.events[0].args[1]), 251);
     EXPECT_EQ(std::get<int32_t>(sink.events[0].args[2]), 0);
     EXPECT_EQ(std::get<double>(sink.events[1].args[0]), 0);
-    EXPECT_DOUBLE_EQ(std::get<double>(sink.events[2].args[1]), 3600) << "metres per hour";
+    EXPECT_TRUE(
+        std::isnan(std::get<double>(sink.events[2].args[0])) && std::isnan(std::get<double>(sink.events[2].args[1])))
+        << "a file without times gives no speeds, whatever the fix-ups made of its range";
+
+    // Times give speeds: the same walk timed, 10 m in 10 s.
+    layers[0].tracks[0] = trackOf({at(0, 0, 250, 1000), at(10, 0, 250, 1010)}, true, true);
+    computeLayerStats(layers[0]);
+    computeShadeRange();
+    sink.clear();
+    updateShadeScale();
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<double>(sink.events[0].args[1]), 3600) << "1 m/s in metres per hour";
 
     layers.clear();
     computeShadeRange();
     EXPECT_EQ(shadeRange.rangeMinElevation, 0);
     EXPECT_EQ(shadeRange.rangeMaxElevation, 0);
+    displaySettings.shadeType = ShadeElevation;
+    sink.clear();
+    updateShadeScale();
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_TRUE(
+        std::isnan(std::get<double>(sink.events[0].args[0])) && std::isnan(std::get<double>(sink.events[0].args[1])))
+        << "no file gives elevations: the scale gets no range, not the fix-ups' 0 to 0";
 }
 
 // The figures a file gives, as the file list and the log book show them.
@@ -469,6 +487,83 @@ TEST_F(LayerStats, ASteadyRampThatLostItsFixKeepsTheFiguresOfTheRamp)
     expectSameFiguresWithin(tunnel.stats, ramp, 0.01);
     EXPECT_EQ(tunnel.stats.flatDist, 0);
     EXPECT_NEAR(tunnel.stats.maxGrade, 0.033, 0.001);
+}
+
+// A layer of steady ramps, each ridden 10 m and 5 s a point, one after another: the figures are
+// the ramps' own added up, whichever way each track's elevations are taken. A track whose every
+// point holds an elevation is taken as the walk goes; one found part way to hold a point without
+// one, or a deleted point, is walked again from its start with its gaps bridged, and what the
+// first walk had counted of it counts no more.
+TEST_F(LayerStats, ALayerOfRampsGivesTheRampsFiguresAddedUp)
+{
+    constexpr int kPoints = 60;
+    constexpr double kRise = 0.5;
+    struct Row {
+        const char* name;
+        std::function<TrackPoint(int, TrackPoint)> point; // the ramp's point i as this track has it
+        int lostFrom = 0, lostTo = 0;                     // points the receiver did not record
+    };
+    const Row rows[] = {
+        {"every point measured", [](int, TrackPoint p) { return p; }},
+        {"twenty points lost, one step across them", [](int, TrackPoint p) { return p; }, 20, 40},
+        {"the last but one point without an elevation",
+            [](int i, TrackPoint p) {
+                if (i == kPoints - 2)
+                    p.ele = kNoElevation;
+                return p;
+            }},
+        {"a deleted point half way",
+            [](int i, TrackPoint p) {
+                if (i == kPoints / 2)
+                    p.easting = p.northing = -1;
+                return p;
+            }},
+        {"a heart rate, then a point without an elevation",
+            [](int i, TrackPoint p) {
+                p.hr = static_cast<uint8_t>(100 + i);
+                if (i == kPoints - 10)
+                    p.ele = kNoElevation;
+                return p;
+            }},
+        {"every point measured again", [](int, TrackPoint p) { return p; }},
+    };
+    Layer layer;
+    initLayer(layer);
+    int livePoints = 0;
+    double length = 0, climb = 0;
+    int64_t movingSeconds = 0, time = 1275395445;
+    for (const Row& row : rows) {
+        std::vector<TrackPoint> points;
+        for (int i = 0; i < kPoints; ++i)
+            if (i < row.lostFrom || i >= row.lostTo)
+                points.push_back(row.point(i, at(0, 10.0 * i, 300 + kRise * i, time + 5 * i)));
+        Track track = trackOf(points);
+        track.list.hasHr = std::any_of(points.begin(), points.end(), [](const TrackPoint& p) { return p.hr != 255; });
+        const int live = static_cast<int>(
+            std::count_if(points.begin(), points.end(), [](const TrackPoint& p) { return !p.isDeleted(); }));
+        livePoints += live;
+        length += computeTrackLength(track.list);
+        movingSeconds += 5 * (kPoints - 1);
+        // Smoothed over two points on either side, a ramp's ends are its second and its last but
+        // one point: it climbs from the one to the other.
+        climb += kRise * (kPoints - 3);
+        time += 5 * kPoints;
+        layer.tracks.push_back(std::move(track));
+    }
+    computeLayerStats(layer);
+    const LayerStatistics& s = layer.stats;
+    EXPECT_EQ(s.numPoints, livePoints);
+    EXPECT_NEAR(s.length, length, 1e-6);
+    EXPECT_NEAR(s.climb, climb, 1e-6);
+    EXPECT_NEAR(s.descend, 0, 1e-6);
+    EXPECT_EQ(s.movingTime, movingSeconds);
+    EXPECT_EQ(s.upTime, movingSeconds);
+    EXPECT_EQ(s.totalTime, time - 1275395445 - 5);
+    EXPECT_NEAR(s.upDist, length, 1e-6);
+    EXPECT_EQ(s.minHr, 101) << "a track's sensor readings count from its second point on";
+    EXPECT_EQ(s.maxHr, 100 + kPoints - 1);
+    for (size_t t = 0; t < layer.tracks.size(); ++t)
+        EXPECT_NEAR(layer.tracks[t].list.climb, kRise * (kPoints - 3), 1e-6) << rows[t].name;
 }
 
 // Where a track's first and last points hold no elevation, the steps there count as level: the

@@ -29,6 +29,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/slow_resolver.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tile_pictures.h"
 #include "tests/support/without_permission_override.h"
 
 namespace terrakit {
@@ -46,7 +47,8 @@ constexpr int kWorldElevationSet = 65;
 // Only bounds a broken run: every wait ends as soon as its condition holds.
 constexpr auto kPatience = std::chrono::seconds(60);
 
-const std::string kPng = "\x89PNG\r\n\x1A\n" + std::string(600, 'p');
+// A tile the threads can read and keep, as the pool keeps tiles.
+const std::string kPng = testing_support::plainPngTile(256, 0xFF4080C0u);
 
 template <typename Predicate>
 bool waitUntil(Predicate done)
@@ -268,6 +270,7 @@ TEST_F(DownloadThreadsTest, TooManyFailuresOnTheCurrentSetSwitchDownloadingOff)
         std::lock_guard<std::mutex> lock(mutex_);
         posted_.clear();
         downloadState().showDisableDialog = false;
+        downloadState().gaveUp = false; // the user switches downloading on again
     }
 }
 

@@ -113,6 +113,7 @@ inline Layer hillTrackLayer()
 {
     Layer layer;
     Track track;
+    track.list.hasEle = 1;
     const double w = dx.screenRect.width() * view.UTMzoom, h = dx.screenRect.height() * view.UTMzoom;
     for (int k = 0; k <= 120; ++k) {
         const double t = k / 120.0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terrakit/devices/gps_state.h"
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
@@ -333,13 +334,39 @@ TEST_F(MapEdits, SavingTheLiveTrackTwiceReplacesItsPoints)
     testing_support::TempDir dir;
     const std::string path = dir.file("live.gpx");
     liveTrack.list.points = {editPoint(0), editPoint(1)};
+    liveState.liveTrackRecording = 1;
     ASSERT_EQ(applyMergeFunction(4, path), 0);
     liveTrack.list.points.push_back(editPoint(2));
     ASSERT_EQ(applyMergeFunction(4, path), 0);
     ASSERT_EQ(layers.size(), 1u);
     ASSERT_EQ(layers[0].numTracks(), 1);
     EXPECT_EQ(layers[0].tracks[0].list.count(), 3);
+
+    // Cleared, the track holds its points until the next fix: a save holds none, as the map
+    // shows none.
+    ASSERT_EQ(applyMergeFunction(5, ""), 0);
+    ASSERT_EQ(applyMergeFunction(4, path), 0);
+    EXPECT_EQ(layers[0].tracks[0].list.count(), 0);
     liveTrack = Track{};
+    liveState.liveTrackRecording = 0;
+}
+
+// A live track that cannot be written: its fixes stay listed as unsaved; with none (cleared, or
+// none yet) nothing is listed for a file that is nowhere.
+TEST_F(MapEdits, ALiveTrackThatCannotBeWrittenIsKeptUnsavedOnlyWithItsFixes)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.file("no-such-folder/live.gpx");
+    EXPECT_LT(applyMergeFunction(4, path), 0);
+    EXPECT_TRUE(layers.empty()) << "no fix: nothing listed";
+    liveTrack.list.points = {editPoint(0), editPoint(1)};
+    liveState.liveTrackRecording = 1;
+    EXPECT_LT(applyMergeFunction(4, path), 0);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].modified, 1);
+    EXPECT_EQ(layers[0].tracks[0].list.count(), 2);
+    liveTrack = Track{};
+    liveState.liveTrackRecording = 0;
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "terrakit/view/navigation.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/tiles/tile_catalog.h"
@@ -82,6 +85,22 @@ TEST_F(NavigationTest, ZoomingOutStopsAtTheCap)
     EXPECT_DOUBLE_EQ(view.UTMzoom, kMaxZoom);
     zoomBySteps(-240);
     EXPECT_DOUBLE_EQ(view.UTMzoom, kMaxZoom);
+}
+
+// However large the step a notch takes, the zoom stops at the finest the view can show, as it
+// stops at the widest.
+TEST_F(NavigationTest, ZoomingInStopsAtTheFinestZoom)
+{
+    view.numZoomSteps = 1;
+    for (double amount : {0.5, 1e300}) {
+        SCOPED_TRACE(amount);
+        view.zoomAmount = amount;
+        view.UTMzoom = kMinZoom * 1.2;
+        zoomBySteps(120);
+        EXPECT_DOUBLE_EQ(view.UTMzoom, kMinZoom);
+        zoomBySteps(240);
+        EXPECT_DOUBLE_EQ(view.UTMzoom, kMinZoom);
+    }
 }
 
 TEST_F(NavigationTest, CtrlMakesFineSteps)
@@ -278,6 +297,61 @@ TEST_F(NavigationTest, UnknownLayerOnlyFiresAndPaints)
     moveMapTo(0, 0, 0, false, "/nowhere.gpx");
     EXPECT_EQ(view.UTMposX, x);
     EXPECT_EQ(sink.ids(), (std::vector<EventId>{EventId::updateZoom, EventId::updateTileSet}));
+}
+
+// A ride of about 21 km along latitude 16.8 south, from 179.9 degrees east across the 180th
+// meridian to 179.9 degrees west, a point every 0.02 degrees.
+Layer layerAcrossTheDateLine(const std::string& path)
+{
+    Layer layer;
+    initLayer(layer);
+    layer.path = path;
+    Track track;
+    initTrack(track);
+    for (int i = 0; i <= 10; ++i) {
+        TrackPoint p{};
+        p.lat = -16.8;
+        p.lon = 179.9 + 0.02 * i;
+        if (p.lon > 180)
+            p.lon -= 360;
+        int zone = 0;
+        latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
+        p.zone = static_cast<uint8_t>(zone);
+        track.list.points.push_back(p);
+    }
+    layer.tracks.push_back(track);
+    computeLayerBounds(layer);
+    return layer;
+}
+
+// Its plain extent spans the world; the view is fitted to the ride's own 0.2 degrees (21 km over
+// the 750 pixels the margin leaves, some 28 m a pixel), whether the file is opened or its track
+// zoomed to, and wherever the view was before.
+TEST_F(NavigationTest, ARideAcrossTheDateLineIsFittedToItsOwnExtent)
+{
+    layers.push_back(layerAcrossTheDateLine("/tmp/taveuni.gpx"));
+    ASSERT_GT(layers.back().east - layers.back().west, 359) << "the plain extent spans the world";
+    const double fitted = 0.2 * 111320 * std::cos(16.8 * 3.14159265 / 180) / 750;
+    struct Fit {
+        const char* name;
+        std::function<void()> fit;
+    } const fits[] = {
+        {"the file opened", [] { moveMapTo(0, 0, 0, false, "/tmp/taveuni.gpx"); }},
+        {"its track zoomed to", [] { centreOnPoint("/tmp/taveuni.gpx", 0, kWholeTrack); }},
+    };
+    for (const Fit& f : fits) {
+        SCOPED_TRACE(f.name);
+        resetViewState();
+        view.width = 800;
+        view.height = 600;
+        f.fit();
+        EXPECT_NEAR(view.UTMzoom, fitted, fitted * 0.05);
+        EXPECT_TRUE(view.UTMzone == 1 || view.UTMzone == 60) << view.UTMzone;
+        double lat = 0, lon = 0;
+        UTMToLatLong(kWgs84Ellipsoid, view.UTMposY, view.UTMposX, view.UTMzone, lat, lon);
+        EXPECT_NEAR(lat, -16.8, 0.01);
+        EXPECT_NEAR(std::fabs(lon), 180, 0.01) << "centred on the meridian";
+    }
 }
 
 TEST_F(NavigationTest, DegenerateBoxGetsZoomOne)

@@ -1,7 +1,9 @@
 // The 3-D view on a headless device: lighting of the terrain, the entry transition, track
 // culling, the 2-D/3-D round trip, the draped texture's size, and a frame of a hill with its
 // map and a track (saved as scene3d_hill_frame.png in the tests folder) and the relief of the
-// same hill (relief_hill.png).
+// same hill (relief_hill.png); a model without elevations at the largest exaggeration
+// (scene3d_flat_exaggerated.png) and a track without elevations on the hill
+// (scene3d_track_on_ground.png).
 #include <algorithm>
 #include <cmath>
 
@@ -167,6 +169,75 @@ TEST_F(Scene3dTest, TracksOutsideTheViewBoxAreCulledUnlessPlaybackRuns)
     track.south -= 1;
     ASSERT_TRUE(Render3dScene());
     EXPECT_EQ(trackPixels(), 0);
+}
+
+// Elevation tiles that hold nothing (offline, or open sea) give a model drawn flat at -1 m. The
+// camera's target rests on that ground, so that the camera, its own height above the target,
+// stays above the ground at every exaggeration up to the 3-D options' 50: a target 200 m under
+// the ground put the camera under it from an exaggeration of about 11 on, and the frame went black
+// but for the ball at the target.
+TEST_F(Scene3dTest, AModelWithoutElevationsIsDrawnUpToTheLargestExaggeration)
+{
+    ModelSources sources = testing::hillSources();
+    sources.tileElevation = [](double, double) { return kModelNoData; };
+    ModelBuildSettings settings;
+    settings.numVertices = 2000;
+    settings.unitSize = 1;
+    settings.forceNasa = true;
+    scene3d.area = currentModelArea();
+    ModelGrid grid;
+    ASSERT_TRUE(buildModelGrid(scene3d.area, settings, sources, grid));
+    publishModelGrid(std::move(grid));
+    // As a build from the tiles leaves it: the grid answers the elevation queries.
+    setUse3dGridForElevation(true);
+    paintAndCaptureMap();
+    camera3d.targetX = view.UTMposX;
+    camera3d.targetY = view.UTMposY;
+    camera3d.targetZ = cameraTargetElevation(camera3d.targetX, camera3d.targetY);
+    applyTransitionFrame(59, 2.0);
+    scene3d.transitionPending = false;
+    for (double exaggeration : {1.0, 10.0, 50.0}) {
+        SCOPED_TRACE(exaggeration);
+        settings3d.verticalExag = static_cast<float>(exaggeration);
+        update3dCamera();
+        ASSERT_TRUE(Render3dScene());
+        const auto ground =
+            std::count_if(sink.frame.begin(), sink.frame.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+        EXPECT_GT(ground, static_cast<long>(sink.frame.size() / 10)) << "the ground below the sky, as at 1";
+    }
+    EXPECT_TRUE(imaging::saveImageFile(gfx::surfaceToImage(*dx.backBuffer), "scene3d_flat_exaggerated.png"));
+    setUse3dGridForElevation(false);
+}
+
+// A track whose file gave no elevations lies on the ground the model draws: it crosses the hill's
+// top where the camera looks, as the same track with the hill's elevations does, instead of
+// running at sea level under the plain, far below the picture once the relief is exaggerated.
+TEST_F(Scene3dTest, ATrackWithoutElevationsLiesOnTheDrawnGround)
+{
+    publishHillModel(4000);
+    paintAndCaptureMap();
+    placeRestingCamera();
+    settings3d.verticalExag = 10;
+    update3dCamera();
+    // The track's pixels in the middle of the frame, around the hill's top.
+    auto middlePixels = [&] {
+        int n = 0;
+        for (int y = 110; y < 210; ++y)
+            for (int x = 170; x < 310; ++x)
+                n += isTrackRed(sink.pixel(x, y));
+        return n;
+    };
+    layers.push_back(testing::hillTrackLayer());
+    ASSERT_TRUE(Render3dScene());
+    const int measured = middlePixels();
+    ASSERT_GT(measured, 100);
+
+    for (TrackPoint& p : layers.back().tracks[0].list.points)
+        p.ele = kNoElevation;
+    layers.back().tracks[0].list.hasEle = 0;
+    ASSERT_TRUE(Render3dScene());
+    EXPECT_TRUE(imaging::saveImageFile(gfx::surfaceToImage(*dx.backBuffer), "scene3d_track_on_ground.png"));
+    EXPECT_GT(middlePixels(), measured / 2);
 }
 
 TEST_F(Scene3dTest, RoundTripKeepsCentreZoomAndRelief)

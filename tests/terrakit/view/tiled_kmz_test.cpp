@@ -1,17 +1,24 @@
 // The tiled KMZ export of a window that spans 2,400 x 900 native pixels of the topo set, from a
-// tile server on 127.0.0.1; the archive read by Info-ZIP and Python's zipfile.
+// tile server on 127.0.0.1; the archive read by Info-ZIP and Python's zipfile. An export that
+// writes nothing is never called finished, and tiles that cannot be had are explained.
 #include "terrakit/view/tiled_kmz.h"
 
 #include <filesystem>
 #include <regex>
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/tiles/map_settings.h"
+#include "terrakit/tiles/tile_fetch.h"
+#include "terrakit/view/tile_pass.h"
 
 #include "tests/terrakit/view/export_fixture.h"
 
 namespace terrakit {
 namespace {
 
+using testing::HttpTestServer;
+using testing::Reply;
+using testing::Request;
 using testing_support::findTool;
 using testing_support::runTool;
 
@@ -97,7 +104,7 @@ TEST_F(TiledKmz, ACancelLeavesNoArchiveAndRestoresTheView)
     EXPECT_EQ(sleeps.size(), 1u);
     EXPECT_DOUBLE_EQ(view.UTMzoom, zoom);
     EXPECT_FALSE(exporting());
-    EXPECT_EQ(statuses().back(), "Export finished.");
+    EXPECT_EQ(statuses().back(), "Export cancelled.");
 }
 
 TEST_F(TiledKmz, MissingTilesWithDownloadingOffLeaveNoArchive)
@@ -107,7 +114,49 @@ TEST_F(TiledKmz, MissingTilesWithDownloadingOffLeaveNoArchive)
     EXPECT_EQ(tiledExport(path, false), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_NE(host.boxes[0].text.find("Map tiles are missing"), std::string::npos);
+    EXPECT_EQ(host.boxes[0].text,
+        "Map tiles are missing on disk cache and map downloading is disabled.  Please enable it on the toolbar and "
+        "export again to auto-download the needed tiles.");
+    EXPECT_EQ(statuses().back(), "Export failed: map tiles are missing.");
+}
+
+// Downloading is on and the tiles cannot be had: the box names what the server did, not the
+// download switch, and the export that wrote nothing is not called finished.
+TEST_F(TiledKmz, TilesThatCannotBeHadAreExplainedByTheServerAndTheExportFails)
+{
+    const struct {
+        const char* name;
+        Reply (*answer)(const Request&);
+        const char* cause;
+    } servers[] = {
+        {"no answer", [](const Request&) { return Reply::dropConnection(); }, "the map server cannot be reached"},
+        {"refusals", [](const Request&) { return Reply::status(403, "Forbidden", "<html>403</html>"); },
+            "the map server refuses them (403 Forbidden)"},
+    };
+    for (const auto& server : servers) {
+        SCOPED_TRACE(server.name);
+        HttpTestServer failing{server.answer};
+        {
+            EngineGuard lock(sceneLock);
+            mapSettings.utmTileServer.port = static_cast<uint16_t>(failing.port());
+        }
+        host.boxes.clear();
+        events.clear();
+        // Each pause lasts until the threads have dealt with every tile asked for.
+        onSleep = [] { waitForQueueToEmpty(); };
+        const std::string path = dir.file("unreachable.kmz");
+        EXPECT_EQ(tiledExport(path, false), 0);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_EQ(host.boxes[0].text.find("map downloading is disabled"), std::string::npos) << host.boxes[0].text;
+        EXPECT_NE(host.boxes[0].text.find(server.cause), std::string::npos) << host.boxes[0].text;
+        const auto said = statuses();
+        EXPECT_EQ(said.back(), "Export failed: map tiles are missing.");
+        EXPECT_EQ(std::find(said.begin(), said.end(), "Export finished."), said.end());
+        // The user switches downloading on again, as after any failure.
+        toggleDownloading(true);
+        tileFetchState().downloadFailures = 0;
+    }
 }
 
 TEST_F(TiledKmz, AnArchiveThatCannotBeWrittenIsReported)

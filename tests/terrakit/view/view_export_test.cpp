@@ -11,6 +11,7 @@
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
+#include "platform/port/pending_renames.h"
 #include "platform/port/safe_file.h"
 #include "platform/port/safe_file_set.h"
 #include "platform/port/save_folders.h"
@@ -59,8 +60,7 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(path));
         ASSERT_EQ(host.boxes.size(), 1u);
         EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
-        const auto said = statuses();
-        EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
+        EXPECT_EQ(statuses().back(), "Failed due to missing tiles and download issue.") << "not called finished";
         EXPECT_FALSE(exporting());
     }
     // Until no queued tile is still waiting for its first try.
@@ -235,6 +235,9 @@ TEST_F(ViewExport, AnExportWhoseTileServerCannotBeReachedEndsAfterOneRoundOfTrie
     pauseUntil(waitUntilEveryQueuedTileWasTried);
     exportEndsForMissingTiles(dir.file("unreachable.png"));
     EXPECT_EQ(sleeps.size(), 1u);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text,
+        "Map tiles are missing on disk cache and could not be downloaded: the map server cannot be reached.");
     switchDownloadingOnAgain();
 }
 
@@ -247,7 +250,7 @@ TEST_F(ViewExport, ACancelDuringTheDownloadWaitSavesNothingAndRestoresTheView)
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(dir.file("cancelled.kmz")));
     EXPECT_EQ(progress().back(), 100);
-    EXPECT_EQ(statuses().back(), "Exporting finished.");
+    EXPECT_EQ(statuses().back(), "Exporting cancelled.");
     EXPECT_DOUBLE_EQ(view.UTMzoom, 2 * testing::kExportTopoMetres);
     EXPECT_FALSE(exporting());
 }
@@ -500,7 +503,7 @@ TEST_F(ViewExport, ChildExportsUntilKilledBetweenRenames)
     const size_t line = order.find('\n');
     port::rememberSaveFoldersIn(order.substr(0, line));
     renamesBeforeTheKill = static_cast<size_t>(renames);
-    port::SafeFileSet::afterEachRename(dieAfterTheRenamesOrdered);
+    port::afterEachRecordedRename(dieAfterTheRenamesOrdered);
     exportAs(order.substr(line + 1), 600, 400, 1);
     ADD_FAILURE() << "the export ended before the kill";
 }

@@ -8,6 +8,7 @@
 #include "terrakit/formats/shapefile.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/view_state.h"
 
@@ -102,6 +103,23 @@ TEST_F(ViewFileApply, LowerCaseKeysApplyAndMissingWindowLinesLeaveTheWindow)
     EXPECT_DOUBLE_EQ(view.UTMzoom, 2.5);
     EXPECT_DOUBLE_EQ(view.UTMposX, 500000.5) << "keys the file lacks keep their values";
     EXPECT_TRUE(windowSizeEvents().empty());
+}
+
+// A zoom the file gives that no frame can be drawn at, the largest double or the smallest positive
+// one, is taken as the nearest the view can show.
+TEST_F(ViewFileApply, AZoomBeyondTheViewsRangeIsHeldToIt)
+{
+    const struct {
+        const char* zoom;
+        double held;
+    } rows[] = {{"1.7976931348623157e308", kMaxZoom}, {"4.9406564584124654e-324", kMinZoom}, {"12.5", 12.5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.zoom);
+        const std::string path = dir.file("far.mwv");
+        testing_support::writeFile(path, std::string("Mapwright viewport parameters\nUTMzoom=") + row.zoom + "\n");
+        ASSERT_EQ(readViewFile(path), kOk);
+        EXPECT_DOUBLE_EQ(view.UTMzoom, row.held);
+    }
 }
 
 TEST_F(ViewFileApply, OutOfRangeValuesApplyNothing)

@@ -1,6 +1,7 @@
 #include "terrakit/view/view_state.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "terrakit/tiles/tile_catalog.h"
 
@@ -113,6 +114,12 @@ TEST_F(ViewStateTest, ZoomSettingsOutsideTheirRangesAreIgnored)
     EXPECT_EQ(view.numZoomSteps, 5);
     setZoomSettings(0.5, 0.5, 0);
     EXPECT_EQ(view.numZoomSteps, 5);
+    // An amount that is no finite number would step the zoom to infinity or to no number at all.
+    for (double amount : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        setZoomSettings(std::numeric_limits<double>::quiet_NaN(), amount, 5);
+        EXPECT_EQ(view.zoomAmount, 0.5) << amount;
+        EXPECT_EQ(view.zoomLimit, 0.5);
+    }
 }
 
 TEST_F(ViewStateTest, MercatorYOfKnownLatitudes)
