@@ -406,7 +406,7 @@ TEST_F(AnalysisEngine, LapDistancesSortByTheDistanceWhateverUnitTheyAreShownIn)
 TEST_F(AnalysisEngine, AnIntervalFinerThanTheRideTellsApartIsRefusedInTheWindow)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "three-laps.gpx");
+    load(kFixtures + "three-laps.gpx");
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(0);
