@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +24,7 @@
 #include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmClimb.h"
@@ -321,7 +321,7 @@ protected:
         mapwright::frmLapForm& w = *mapwright::frmLap;
         const std::string csv = dir.file("laps.csv");
         dialogs->files.push_back(forms::FileAnswer{{csv}});
-        QTest::mouseClick(w.ExportCMD.widget(), Qt::LeftButton);
+        testinput::click(w.ExportCMD.widget());
         EXPECT_TRUE(boxes->asked().empty());
         const std::vector<std::string> lines = fileLines(csv);
         EXPECT_FALSE(lines.empty());
@@ -793,7 +793,7 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
         const size_t linesBefore = w.statustext.Text().size();
         apptest::typeOver(w.filename, row.typed);
         boxes->clear();
-        QTest::mouseClick(w.cmdMakeNetwork.widget(), Qt::LeftButton);
+        testinput::click(w.cmdMakeNetwork.widget());
         ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.building(); }, 120000));
         ASSERT_EQ(boxes->asked().size(), 1u) << "one message, no question before it";
         EXPECT_EQ(boxes->asked().back().prompt, row.message) << w.statustext.Text();

@@ -336,12 +336,12 @@ TEST_F(OptionsDialog, TypedPortsAreStoredWithinTheirRangesOrRefused)
         if (row.proxyPort)
             apptest::typeOver(o.txtProxyPort, row.proxyPort);
         boxes->clear();
-        QTest::mouseClick(o.cmdOK.widget(), Qt::LeftButton);
+        testinput::click(o.cmdOK.widget());
         if (row.message) {
             ASSERT_EQ(boxes->asked().size(), 1u);
             EXPECT_EQ(boxes->asked()[0].prompt, row.message);
             EXPECT_TRUE(forms::IsFormLoaded(frmOptions)) << "the dialog stays open";
-            QTest::mouseClick(o.cmdCancel.widget(), Qt::LeftButton);
+            testinput::click(o.cmdCancel.widget());
             ASSERT_TRUE(mapwright::SaveSettings()) << "the save at exit";
         } else {
             EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
