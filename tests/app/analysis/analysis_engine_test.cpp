@@ -452,6 +452,9 @@ TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
 
     w.offsettext.Text("soon");
     // Enter in the offset box attaches as the button does; with Shift held it is another key.
+    w.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window()));
+    testinput::click(w.offsettext.widget());
     QTest::keyClick(w.offsettext.widget(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
     QTest::keyClick(w.offsettext.widget(), Qt::Key_Return);
