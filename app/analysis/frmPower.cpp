@@ -12,7 +12,6 @@ namespace {
 enum PowerMode { kGpsElapsed = 0, kPowerElapsed, kResample, kAttach, kCoarseSearch, kBestOffset, kFineSearch };
 constexpr double kPowerFailed = -1;
 constexpr long kPowerOpenFlags = 530444;
-constexpr int kEnterKey = 13;
 
 std::string plainNumberText(double value) { return forms::Format(value, "0.##########"); }
 
@@ -45,8 +44,8 @@ frmPowerForm::frmPowerForm() : ToolWindowForm("frmPower")
 
     cmdBrowse.Click = [this] { cmdBrowse_Click(); };
     cmdAttach.Click = [this] { cmdAttach_Click(); };
-    offsettext.KeyPress = [this](int& key) {
-        if (key == kEnterKey)
+    offsettext.KeyDown = [this](int& KeyCode, int Shift) {
+        if (forms::IsEnterKey(KeyCode, Shift))
             cmdAttach_Click();
     };
     cmdAuto.Click = [this] { cmdAuto_Click(); };

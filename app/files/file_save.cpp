@@ -1,6 +1,7 @@
 // Writing loaded files: in place, under a new name, all at once, the segment selection and
 // merges. A loaded file's identity is its path, held in the record, the list row, the control,
 // the per-file windows and the tool windows' lists; a save under a new name moves all of them.
+#include "platform/port/file_formats.h"
 #include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
 #include "platform/port/save_copies.h"

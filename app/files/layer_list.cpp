@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "platform/port/file_formats.h"
 #include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
 

@@ -1,5 +1,9 @@
 #include "app/files/save_formats.h"
 
+#include <string_view>
+
+#include "platform/port/file_formats.h"
+
 namespace mapwright {
 namespace {
 
@@ -29,6 +33,18 @@ constexpr SaveFormat kSaveFormats[] = {
     {"SVG XML file (*.svg)", "*.svg", nullptr, kWholeFileDialogs},
     {"Pathmark SPOT (*.spot)", "*.spot", ".spot", kSaveAsDialog},
 };
+
+// Each entry's pattern ("*.gpx") names a format the engine writes (platform/port/file_formats.h).
+constexpr bool everyEntryIsAFormatTheEngineWrites()
+{
+    for (const SaveFormat& format : kSaveFormats) {
+        const unsigned can = port::CapabilitiesOfExtension(std::string_view(format.pattern).substr(1));
+        if ((can & (port::kSavesAsOwnFile | port::kExportOnly)) == 0)
+            return false;
+    }
+    return true;
+}
+static_assert(everyEntryIsAFormatTheEngineWrites(), "a save dialog offers a format the engine does not write");
 
 } // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the GPS windows share: the receiver kinds (the shell's, app/shell/setting_receivers.h) and
+// What the GPS windows share: the receiver kinds (the shell's, app/shell/receiver_kinds.h) and
 // baud rates in the control's order, the user's typed port and baud read in the user's own number
 // syntax, the transfer failures' messages, the web addresses of the race-tracking service, and the
 // playback speed buttons' steps (the text room's, which the replay window uses).
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/setting_receivers.h"
+#include "app/shell/receiver_kinds.h"
 #include "app/text/playback_speed.h"
 
 namespace forms {

@@ -18,6 +18,7 @@ namespace mapwright {
 
 class HandOffReceiver;
 struct MainMenus;
+struct MapMenuTileSet;
 enum ToggleButton : int;
 enum class TileSetNaming;
 
@@ -218,7 +219,8 @@ private:
     void ToolbarSelectShow_ButtonClick(int button);
     void wireViewSwitches();
     void wireMapMenu();
-    void wireServerEntry(int server);
+    // The command of a tile-set entry of the Map menu.
+    std::function<void()> tileSetCommand(const MapMenuTileSet& tileSet);
     void wireMapPopups();
     void wireMainCommands();
     void connectViewAndPopupEvents();

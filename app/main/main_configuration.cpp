@@ -26,7 +26,7 @@ void frmMainForm::applySettingsToMenus()
 {
     MainMenus& m = menus();
     if (ActiveTileSetsA == kFirstStartTileSets)
-        m[ServerEntryNamed("mnuTiger")].Visible(false);
+        m[MenuId::mnuTiger].Visible(false);
     // The deprecated tile sets are offered only to those who asked for them.
     if (!UseMSRMaps) {
         m[MenuId::mnuOldTopo].Visible(false);

@@ -1,11 +1,14 @@
-// The Map menu's tile sets. Most entries hand the map the same key the user could press on it, so
-// a menu choice and a key on the map do the same thing; a few name their tile set directly. The
-// online servers' entries do what their rows say (platform/port/tile_servers.h). Also the
-// land-ownership blend and its toggle.
+// The Map menu's tile sets, each entry doing what the tree's line says (map_menu_tile_sets.h). Most
+// hand the map the same key the user could press on it, so a menu choice and a key on the map do
+// the same thing; a few name their tile set directly. Also the land-ownership blend and its
+// toggle.
+#include <cctype>
+
 #include "app/files/tile_set_ids.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/map_menu_tile_sets.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
@@ -15,58 +18,45 @@ namespace {
 
 constexpr int16_t kBlendTileSet = 37;
 constexpr int32_t kLandOwnershipTileSet = OnlineTileSetIdOf("Land Ownership (US)");
-// The deprecated topographic family, which the map has no key for.
-constexpr int16_t kOldTopoTileSet = 0;
 
-struct KeyEntry {
-    MenuId entry;
-    const char* key;
-    bool resetFirst; // the control forgets its held keys before this one
-};
-const KeyEntry kKeyEntries[] = {
-    {MenuId::mnuCanTopo, "n", false},
-    {MenuId::mnuColorSpecial, "c", true},
-    {MenuId::mnuLandsat, "l", false},
-    {MenuId::mnuAerial, "B", false},
-    {MenuId::mnuElevation, "e", false},
-    {MenuId::mnuCombo2, "o", false},
-};
+// The key-sending object's text for a server's key: its letter in lower case, or its digit.
+std::string serverKeyText(int server)
+{
+    return std::string(
+        1, static_cast<char>(std::tolower(static_cast<unsigned char>(port::kTileServerRows[server].mapKey))));
+}
 
 } // namespace
 
 void frmMainForm::wireMapMenu()
 {
     MainMenus& m = menus();
-    for (const KeyEntry& entry : kKeyEntries)
-        m.wire(entry.entry, [this, entry] { sendKeyToMap(entry.key, entry.resetFirst); });
-    for (int server = 0; server < port::kTileServerRowCount; ++server)
-        wireServerEntry(server);
-    // Its key would reach this window too, which takes "d" for the drawing tool.
-    m.wire(MenuId::mnuOldTopo, [this] { SetTileSet(kOldTopoTileSet, TileSetSwitch::KeepZoom); });
+    for (const MapMenuTileSetEntry& entry : kMapMenuTileSets)
+        m.wire(entry.id, tileSetCommand(entry.tileSet));
+    m.wire(MenuId::mnuCombo2, [this] { sendKeyToMap("o", false); });
     m.wire(MenuId::mnToggleLandOwner, [this] { toggleLandOwnership(); });
 }
 
-void frmMainForm::wireServerEntry(int server)
+std::function<void()> frmMainForm::tileSetCommand(const MapMenuTileSet& tileSet)
 {
-    const port::TileServerRow& row = port::kTileServerRows[server];
-    const port::MapMenuEntry& entry = row.menu;
-    const int32_t tileSet = OnlineTileSetId(server);
-    MainMenus& m = menus();
-    switch (entry.choice) {
-    case port::kNoMenuEntry: break;
-    case port::kMenuMapKey:
-        m.wire(ServerEntryId(server), [this, entry] { sendKeyToMap(entry.key, entry.resetKeysFirst != 0); });
-        break;
-    case port::kMenuNamedSet:
-        m.wire(ServerEntryId(server), [this, tileSet] { SetTileSet(tileSet, TileSetSwitch::AtItsOwnScale); });
-        break;
-    case port::kMenuListedSet:
+    const bool forgetHeldKeys = tileSet.heldKeys == HeldKeys::Forgotten;
+    switch (tileSet.brings) {
+    case MapMenuBrings::MapKey:
+        return [this, key = std::string(tileSet.key), forgetHeldKeys] { sendKeyToMap(key.c_str(), forgetHeldKeys); };
+    case MapMenuBrings::ServerKey:
+        return
+            [this, key = serverKeyText(tileSet.server), forgetHeldKeys] { sendKeyToMap(key.c_str(), forgetHeldKeys); };
+    case MapMenuBrings::ServerSet:
+        return [this, set = OnlineTileSetId(tileSet.server)] { SetTileSet(set, TileSetSwitch::AtItsOwnScale); };
+    case MapMenuBrings::ServerListed:
         // The combo's own click asks the control for the set; a combo not offering it does nothing.
-        m.wire(ServerEntryId(server),
-            [this, caption = row.caption] { forms::IgnoreErrors([&] { cmbTileSet.Text(caption); }); });
-        break;
-    case port::kMenuBlendOver: m.wire(ServerEntryId(server), [this, tileSet] { showBlendOver(tileSet); }); break;
+        return [this, caption = port::kTileServerRows[tileSet.server].caption] {
+            forms::IgnoreErrors([&] { cmbTileSet.Text(caption); });
+        };
+    case MapMenuBrings::BlendOverServer: return [this, set = OnlineTileSetId(tileSet.server)] { showBlendOver(set); };
+    case MapMenuBrings::BuiltInSet: return [this, set = tileSet.tileSet] { SetTileSet(set, TileSetSwitch::KeepZoom); };
     }
+    return {};
 }
 
 void frmMainForm::showBlendOver(int32_t overlaySet)

@@ -7,16 +7,17 @@
 //     MENU(depth, id, caption, shortcut, flags)
 //     MENU_ARRAY(depth, id, count, flags)     entries id(0) to id(count - 1), captions set apart
 //     SEPARATOR(depth)
+//     TILE_SET(id, caption, flags, brings)    a tile-set entry of the Map menu (depth 1, no shortcut)
+//                                             and what it brings up (map_menu_tile_sets.h)
 //
 // flags: kMenuHidden (declared invisible), kMenuChecked (ticked from the start), kMenuTitle (an
 // entry that only names what a pop-up was opened on, never a command). A command entry stays
 // disabled until the room that carries its command wires it (MainMenus::wire); an entry holding
 // others is a menu and always enabled.
 //
-// The online tile servers' Map-menu entries are not written here: each server's row
-// (platform/port/tile_servers.h) holds its entry and names the entry it is listed above, and the
-// menus are built with it there (ServerEntryId).
-#define MAPWRIGHT_MAIN_MENU_TREE(MENU, MENU_ARRAY, SEPARATOR)                                                          \
+// A tile-set entry that names an online server names it by its caption in the servers' rows
+// (platform/port/tile_servers.h); a server entry that hands the map a key hands it the row's key.
+#define MAPWRIGHT_MAIN_MENU_TREE(MENU, MENU_ARRAY, SEPARATOR, TILE_SET)                                                \
     MENU(0, mnuFile, "&File", "", 0)                                                                                   \
     MENU(1, mnuNew, "&New", "Ctrl+N", 0)                                                                               \
     MENU(1, mnuOpen, "&Open", "Ctrl+O", 0)                                                                             \
@@ -45,12 +46,25 @@
     MENU(1, mnuMarkWP, "&Mark Waypoint", "", 0)                                                                        \
     MENU(1, mnuDrawTrack, "&Draw Track / Line", "", 0)                                                                 \
     SEPARATOR(1)                                                                                                       \
-    MENU(1, mnuCanTopo, "Topo - [N] Ca&nadian Topo", "", 0)                                                            \
-    MENU(1, mnuOldTopo, "Topo - [D] MSRMaps (deprecated)", "", 0)                                                      \
-    MENU(1, mnuColorSpecial, "Aerial - [C] &Color Aerial", "", 0)                                                      \
-    MENU(1, mnuLandsat, "Aerial - [L] &LandSat", "", 0)                                                                \
-    MENU(1, mnuAerial, "Aerial - [B] &B/W Aerial (deprecated)", "", 0)                                                 \
-    MENU(1, mnuElevation, "Misc - [E] &Elevation", "", 0)                                                              \
+    TILE_SET(mnuMyTopo, "Topo - [M] &MyTopo", 0, ServerKey("MyTopo"))                                                  \
+    TILE_SET(mnuUSGStopomap, "Topo - [G] US&GS Topo", 0, ServerKey("USGS Topo"))                                       \
+    TILE_SET(mnuTopo, "Topo - [T] US &Topo", 0, ServerKey("US Topo"))                                                  \
+    TILE_SET(mnuGterrain, "Topo - [9] GE Terrain", 0, ServerKey("GE Terrain", HeldKeys::Forgotten))                    \
+    TILE_SET(mnuCanTopo, "Topo - [N] Ca&nadian Topo", 0, MapKey("n"))                                                  \
+    TILE_SET(mnuNZtopo, "Topo - [Z] NZ / OZ Topo", 0, ServerSet("NZ / OZ Topo"))                                       \
+    TILE_SET(mnuOpenTopo, "Topo - OpenTopoMap", 0, ServerSet("OpenTopoMap"))                                           \
+    TILE_SET(mnuLandOwner, "Blend - [A] LandOwnership (US)", 0, BlendOverServer("Land Ownership (US)"))                \
+    TILE_SET(mnuOldTopo, "Topo - [D] MSRMaps (deprecated)", 0, BuiltInSet(kOldTopoTileSet))                            \
+    TILE_SET(mnuGaerials, "Aerial - [7] GE Aerials", 0, ServerKey("GE Aerial", HeldKeys::Forgotten))                   \
+    TILE_SET(mnuColorSpecial, "Aerial - [C] &Color Aerial", 0, MapKey("c", HeldKeys::Forgotten))                       \
+    TILE_SET(mnuUSGSImage, "Aerial - [U] &USGS Aerial Imagery", 0, ServerKey("USGS Imagery"))                          \
+    TILE_SET(mnuLandsat, "Aerial - [L] &LandSat", 0, MapKey("l"))                                                      \
+    TILE_SET(mnuAerial, "Aerial - [B] &B/W Aerial (deprecated)", 0, MapKey("B"))                                       \
+    TILE_SET(mnuGstreet, "Street - [8] G Street", 0, ServerKey("G Street", HeldKeys::Forgotten))                       \
+    TILE_SET(mnuStreet, "Street - [S] &Street", 0, ServerKey("Open Street Map"))                                       \
+    TILE_SET(mnuTiger, "Switch to T&IGER [I]", kMenuHidden, ServerKey("MapQuest OSM Hide"))                            \
+    TILE_SET(mnuOpenCycle, "Street - [Y] Open Cycle Map", 0, ServerListed("Open Cycle Map"))                           \
+    TILE_SET(mnuElevation, "Misc - [E] &Elevation", 0, MapKey("e"))                                                    \
     SEPARATOR(1)                                                                                                       \
     MENU(1, mnuCombo, "C&ombo/Blend Mode [O]", "", 0)                                                                  \
     MENU(2, mnuCombo2, "Switch to C&ombo/Blend Mode [O]", "", 0)                                                       \

@@ -17,8 +17,7 @@ static void loadToolbarPictureResources() { Q_INIT_RESOURCE(toolbar_pictures); }
 namespace mapwright {
 namespace {
 
-// Every id the tree declares and one per tile server.
-constexpr int kMenuIdCount = static_cast<int>(ServerEntryId(port::kTileServerRowCount));
+constexpr int kMenuIdCount = static_cast<int>(MenuId::count);
 
 const char* const kShadeCaptions[] = {
     "Shading OFF", "Elevation", "Speed", "Grade", "Heart Rate", "Cadence", "Power", "Temperature"};

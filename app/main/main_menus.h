@@ -1,22 +1,18 @@
 #pragma once
-// The main window's menus and toolbars, built from the one declared tree (main_menu_tree.h) and the
-// tile servers' Map-menu entries (platform/port/tile_servers.h): the menu bar, the pop-up menus,
-// the mouse-tool toolbar and the view-toggle toolbar. Entries are reached by their typed id, never
+// The main window's menus and toolbars, built from the one declared tree (main_menu_tree.h): the
+// menu bar, the pop-up menus, the mouse-tool toolbar and the view-toggle toolbar. Entries are reached by their typed id, never
 // by caption or name text. Each room connects the commands it carries with wire(); a command entry
 // nobody has wired stays disabled, so a window that is not part of the program yet shows as an
 // entry the user cannot choose.
 #include <functional>
 #include <memory>
 #include <span>
-#include <stdexcept>
-#include <string_view>
 #include <vector>
 
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/image_list.h"
 #include "platform/forms/menus.h"
-#include "platform/port/tile_servers.h"
 
 #include "app/main/main_menu_tree.h"
 
@@ -34,29 +30,17 @@ enum class MenuId : int {
 #define MW_MENU_ID(depth, id, caption, shortcut, flags) id,
 #define MW_MENU_ARRAY_ID(depth, id, count, flags) id,
 #define MW_NO_MENU_ID(depth)
-    MAPWRIGHT_MAIN_MENU_TREE(MW_MENU_ID, MW_MENU_ARRAY_ID, MW_NO_MENU_ID)
+#define MW_TILE_SET_ID(id, caption, flags, brings) id,
+    MAPWRIGHT_MAIN_MENU_TREE(MW_MENU_ID, MW_MENU_ARRAY_ID, MW_NO_MENU_ID, MW_TILE_SET_ID)
 #undef MW_MENU_ID
 #undef MW_MENU_ARRAY_ID
 #undef MW_NO_MENU_ID
-    // One id per tile server row from here on, for the server's Map-menu entry (ServerEntryId).
-    firstServerEntry
+#undef MW_TILE_SET_ID
+    // One past the last id.
+    count
 };
 
-// The Map-menu entry of tile server `server` (platform/port/tile_servers.h).
-constexpr MenuId ServerEntryId(int server) { return MenuId{static_cast<int>(MenuId::firstServerEntry) + server}; }
-// The server entry of that name; a name no server's entry has does not compile.
-consteval MenuId ServerEntryNamed(std::string_view name)
-{
-    for (int n = 0; n < port::kTileServerRowCount; ++n) {
-        const port::MapMenuEntry& entry = port::kTileServerRows[n].menu;
-        if (entry.choice != port::kNoMenuEntry && name == entry.name)
-            return ServerEntryId(n);
-    }
-    throw std::logic_error("no tile server has a Map-menu entry of that name");
-}
-
-// One line of the tree as built, the servers' entries put in. A separator has no id of its own (it
-// carries the id of its menu).
+// One line of the tree. A separator has no id of its own (it carries the id of its menu).
 struct MenuLine {
     int depth;
     MenuId id;
@@ -67,7 +51,7 @@ struct MenuLine {
     int count; // entries of a control array; 0 for a single entry
     bool separator;
 };
-// The tree's lines with the tile servers' Map-menu entries put in (main_menu_lines.cpp).
+// The tree's lines (main_menu_lines.cpp).
 std::span<const MenuLine> mainMenuLines();
 
 struct MainMenus {

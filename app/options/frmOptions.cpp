@@ -6,10 +6,9 @@
 
 #include "app/files/tile_set_check_list.h"
 #include "app/main/frmMain.h"
-#include "app/options/options_scales.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/list_columns.h"
-#include "app/shell/setting_receivers.h"
+#include "app/shell/receiver_kinds.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -134,6 +133,7 @@ void frmOptionsForm::Form_Load()
         loadedUnits_ = Units;
     });
     trap([&] { loadSettingChecks(); });
+    trap([&] { loadSettingSliders(); });
     loadGeneralPage(trap);
     loadUnitsPage(trap);
     loadFontsPage(trap);
@@ -181,22 +181,25 @@ void frmOptionsForm::loadSettingChecks()
         check.box->Value(checkValue(std::visit([](auto* setting) { return *setting != 0; }, check.setting)));
 }
 
+void frmOptionsForm::loadSettingSliders()
+{
+    for (const SettingSlider& slider : settingSliders_)
+        loadSlider(
+            *slider.slider, slider.scale, std::visit([](auto* setting) { return double(*setting); }, slider.setting));
+}
+
 void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
 {
     trap([&] {
         lblMemory.Caption(kMemoryCaption);
-        txtMemory.Text(std::to_string(SystemMemoryUsage) + "%");
-        loadSlider(sldMemory, MemoryScale(), SystemMemoryUsage);
+        showMemory();
     });
     trap([&] {
         txtMapData.Text(MapDataDirectory);
         txtTracksDir.Text(DefaultTrackDirectory);
         txtDEMDir.Text(DEMDirectory);
     });
-    trap([&] {
-        loadSlider(sldDEMCache, DEMCacheScale(), DEMCacheSize);
-        showDEMCache();
-    });
+    trap([&] { showDEMCache(); });
     trap([&] {
         fillCombo(
             IconCombo, {"No Icon", "Hiker", "Cyclist", "Equestrian", "Runner", "Car", "Boat", "Plane", "Crosshair"});
@@ -229,8 +232,6 @@ void frmOptionsForm::loadUnitsPage(forms::ErrorTrap& trap)
         selectEntry(llgridcombo, LLGridSetting);
     });
     trap([&] {
-        loadSlider(gridWidthSlider, kGridWidthScale, GridWidth);
-        loadSlider(gridalphaslider, kGridAlphaScale, GridAlpha);
         gridWidthSlider_Change();
         gridalphaslider_Change();
     });
@@ -257,7 +258,6 @@ void frmOptionsForm::loadFontsPage(forms::ErrorTrap& trap)
         ComDlg.FontSize(WaypointFontSize);
         ComDlg.FontBold(WaypointFontBold);
         ComDlg.FontItalic(WaypointFontItalic);
-        loadSlider(wpSizeSlider, kWaypointSizeScale, WaypointIconSize);
         picSample_Paint();
     });
 }
@@ -274,8 +274,6 @@ void frmOptionsForm::loadColorsPage(forms::ErrorTrap& trap)
         selectEntry(ShadeOnCombo, ShadeBy);
     });
     trap([&] {
-        loadSlider(arrowAlphaSlider, kArrowAlphaScale, ArrowAlpha);
-        loadSlider(arrowSizeSlider, kArrowSizeScale, ArrowSize);
         // A setting at a slider's first position leaves the slider where it stood, which raises no
         // Change: the boxes are written here whatever the position.
         arrowAlphaSlider_Change();
@@ -314,9 +312,7 @@ void frmOptionsForm::loadInternetPage(forms::ErrorTrap& trap)
         txtProxyName.Text(ProxyName);
     });
     trap([&] {
-        loadSlider(sldNumThreads, kNumThreadsScale, NumThreads);
         showNumThreads();
-        loadSlider(sldTimeout, TimeoutScale(), Timeout);
         showTimeout();
     });
 }
@@ -330,11 +326,6 @@ void frmOptionsForm::loadTileSetsPage(forms::ErrorTrap& trap)
             FillTilesetList(tilesetLV, ActiveTileSetsA, ActiveTileSetsA2, false, false);
         else
             Label27.Caption("Tile Options");
-    });
-    trap([&] {
-        loadSlider(sldZoomLimit, kZoomLimitScale, ZoomLimit);
-        loadSlider(sldZoomAmount, kZoomAmountScale, ZoomAmount);
-        loadSlider(zoomStepSlider, kZoomStepsScale, ZoomSteps);
     });
     trap([&] { mapquestkeybox.Text(MapQuestKey); });
     trap([&] {

@@ -13,9 +13,9 @@
 
 #include "platform/forms/forms.h"
 
-namespace mapwright {
+#include "app/options/options_scales.h"
 
-struct SliderScale;
+namespace mapwright {
 
 inline constexpr int kOptionsPageCount = 8;
 // picColor(0) to (9) are Colors(0) to (9); box 10 is the arrow colour, Colors(15).
@@ -234,6 +234,11 @@ private:
     // and applied with the other such boxes).
     void settingCheck(forms::CheckBox& box, std::variant<bool*, int16_t*> setting, const std::string& caption, int left,
         int top, int width);
+    // Places a slider that stands for a setting through its scale (loaded and applied with the
+    // other such sliders; a whole-number setting takes the nearest one, halves to even).
+    using SliderSetting = std::variant<double*, int16_t*, int32_t*>;
+    void settingSlider(
+        forms::Slider& slider, SliderSetting setting, const SliderScale& scale, int left, int top, int width);
     void connectHandlers();
     void connectDisplayHandlers();
     void connectListHandlers();
@@ -241,8 +246,9 @@ private:
     void fillGridLists();
 
     // Loading the settings onto the pages, one function per page (frmOptions.cpp), after the
-    // check boxes that stand for switch settings.
+    // check boxes that stand for switch settings and the sliders that stand for settings.
     void loadSettingChecks();
+    void loadSettingSliders();
     void loadGeneralPage(forms::ErrorTrap& trap);
     void loadUnitsPage(forms::ErrorTrap& trap);
     void loadFontsPage(forms::ErrorTrap& trap);
@@ -256,9 +262,10 @@ private:
     bool portTextAccepted() const;
     bool chosenTileSets(int32_t& mask1, int32_t& mask2);
     void warnWhenRestartNeeded();
-    // The switch settings' check boxes, then each page back into the settings; then the settings
-    // handed on.
+    // The switch settings' check boxes and the settings' sliders, then each page back into the
+    // settings; then the settings handed on.
     void applySettingChecks();
+    void applySettingSliders();
     void applyGeneralPage(forms::ErrorTrap& trap);
     void applyUnitsPage(forms::ErrorTrap& trap);
     void applyFontsPage(forms::ErrorTrap& trap);
@@ -331,6 +338,12 @@ private:
         std::variant<bool*, int16_t*> setting;
     };
     std::vector<SettingCheckBox> settingChecks_;
+    struct SettingSlider {
+        forms::Slider* slider;
+        SliderSetting setting;
+        SliderScale scale;
+    };
+    std::vector<SettingSlider> settingSliders_;
 
     // A slider's position is a rounded setting, so a slider left where loading put it stands for
     // the stored setting exactly: OK keeps what the user did not touch, and the value text shows

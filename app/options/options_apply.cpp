@@ -12,8 +12,8 @@
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/list_columns.h"
+#include "app/shell/receiver_kinds.h"
 #include "app/shell/setting_ports.h"
-#include "app/shell/setting_receivers.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_vars.h"
 
@@ -79,6 +79,7 @@ int16_t frmOptionsForm::cmdApply_Click()
     paceBeforeApply = UsePace;
     const int16_t coordinatesBefore = CoordinateType;
     trap([&] { applySettingChecks(); });
+    trap([&] { applySettingSliders(); });
     applyGeneralPage(trap);
     applyUnitsPage(trap);
     applyFontsPage(trap);
@@ -99,16 +100,29 @@ void frmOptionsForm::applySettingChecks()
     }
 }
 
+void frmOptionsForm::applySettingSliders()
+{
+    for (const SettingSlider& slider : settingSliders_) {
+        const double value = sliderSetting(*slider.slider);
+        std::visit(
+            [value]<typename Setting>(Setting* setting) {
+                if constexpr (std::is_integral_v<Setting>)
+                    *setting = static_cast<Setting>(RoundHalfEven(value));
+                else
+                    *setting = value;
+            },
+            slider.setting);
+    }
+}
+
 void frmOptionsForm::applyGeneralPage(forms::ErrorTrap& trap)
 {
     trap([&] {
         DefaultTrackDirectory = txtTracksDir.Text();
         MapDataDirectory = txtMapData.Text();
         DEMDirectory = txtDEMDir.Text();
-        SystemMemoryUsage = static_cast<int16_t>(sliderSetting(sldMemory));
     });
     trap([&] { mapwright::Icon = static_cast<int16_t>(IconCodeOfEntry(IconCombo.ListIndex())); });
-    trap([&] { DEMCacheSize = static_cast<int32_t>(sliderSetting(sldDEMCache)); });
 }
 
 void frmOptionsForm::applyUnitsPage(forms::ErrorTrap& trap)
@@ -116,8 +130,6 @@ void frmOptionsForm::applyUnitsPage(forms::ErrorTrap& trap)
     trap([&] {
         GridSetting = static_cast<int16_t>(gridcombo.ListIndex());
         LLGridSetting = static_cast<int16_t>(llgridcombo.ListIndex());
-        GridWidth = sliderSetting(gridWidthSlider);
-        GridAlpha = static_cast<int16_t>(RoundHalfEven(sliderSetting(gridalphaslider)));
     });
     trap([&] {
         CoordinateType = static_cast<int16_t>(coordcombo.ListIndex());
@@ -142,7 +154,6 @@ void frmOptionsForm::applyFontsPage(forms::ErrorTrap& trap)
         WaypointFontSize = static_cast<int16_t>(RoundHalfEven(ComDlg.FontSize()));
         WaypointFontBold = ComDlg.FontBold();
         WaypointFontItalic = ComDlg.FontItalic();
-        WaypointIconSize = sliderSetting(wpSizeSlider);
     });
     trap([&] { WaypointDisplayField = WPTextCombo.ListIndex(); });
 }
@@ -153,10 +164,6 @@ void frmOptionsForm::applyColorsPage(forms::ErrorTrap& trap)
         for (int i = 0; i < kOptionsColorTableBoxes; ++i)
             Colors[i] = static_cast<int32_t>(picColor(i).BackColor());
         Colors[kOptionsArrowColorIndex] = static_cast<int32_t>(picColor(kOptionsArrowColorBox).BackColor());
-    });
-    trap([&] {
-        ArrowAlpha = static_cast<int16_t>(RoundHalfEven(sliderSetting(arrowAlphaSlider)));
-        ArrowSize = sliderSetting(arrowSizeSlider);
     });
     // The slider holds the interval last taken: a box without a number leaves it as it was.
     trap([&] {
@@ -188,18 +195,11 @@ void frmOptionsForm::applyInternetPage(forms::ErrorTrap& trap)
             ProxyPort = *port;
         ProxyPass = txtProxyPass.Text();
         ProxyName = txtProxyName.Text();
-        NumThreads = static_cast<int32_t>(sliderSetting(sldNumThreads));
-        Timeout = static_cast<int32_t>(sliderSetting(sldTimeout));
     });
 }
 
 void frmOptionsForm::applyTileSetsPage(forms::ErrorTrap& trap, int32_t mask1, int32_t mask2)
 {
-    trap([&] {
-        ZoomLimit = sliderSetting(sldZoomLimit);
-        ZoomAmount = sliderSetting(sldZoomAmount);
-        ZoomSteps = static_cast<int16_t>(sliderSetting(zoomStepSlider));
-    });
     trap([&] { MapQuestKey = mapquestkeybox.Text(); });
     trap([&] {
         ActiveTileSetsA = mask1;

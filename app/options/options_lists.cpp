@@ -7,7 +7,7 @@
 #include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
-#include "app/shell/setting_receivers.h"
+#include "app/shell/receiver_kinds.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/web_pages.h"
 

@@ -36,7 +36,7 @@ void button(forms::CommandButton& b, const std::string& caption, int left, int t
     b.Move(left, top, width, kPageButtonHeight);
 }
 
-void slider(forms::Slider& s, const SliderScale& scale, int left, int top, int width)
+void placeSlider(forms::Slider& s, const SliderScale& scale, int left, int top, int width)
 {
     s.Min(scale.min);
     s.Max(scale.max);
@@ -64,12 +64,19 @@ void frmOptionsForm::settingCheck(forms::CheckBox& box, std::variant<bool*, int1
     settingChecks_.push_back({&box, setting});
 }
 
+void frmOptionsForm::settingSlider(
+    forms::Slider& slider, SliderSetting setting, const SliderScale& scale, int left, int top, int width)
+{
+    placeSlider(slider, scale, left, top, width);
+    settingSliders_.push_back({&slider, setting, scale});
+}
+
 void frmOptionsForm::placeGeneralPage()
 {
     for (int i = 0; i < kOptionsPageCount; ++i)
         PicOptions(i).Move(0, 0, kPageWidth, kPageHeight);
     label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3960);
-    slider(sldMemory, MemoryScale(), 120, 320, 3600);
+    settingSlider(sldMemory, &SystemMemoryUsage, MemoryScale(), 120, 320, 3600);
     readOnlyBox(txtMemory, 3840, 360, 700);
     settingCheck(dxt1check, &UseDXT1, "Use texture (DXT1) compression", 120, 740, 4400);
     label(lblDiskCache, "Disk cache size:", 120, 1110, 1500);
@@ -85,7 +92,7 @@ void frmOptionsForm::placeGeneralPage()
     readOnlyBox(txtDEMDir, 120, 2860, 5900);
     button(cmdChooseDEMDir, "...", 6100, 2830, 420);
     label(lblDEMCacheSize, "DEM cache limit : ", 120, 3240, 4400);
-    slider(sldDEMCache, DEMCacheScale(), 120, 3480, 3600);
+    settingSlider(sldDEMCache, &DEMCacheSize, DEMCacheScale(), 120, 3480, 3600);
     label(lblIcon, "User Type (for profiles, playback)", 120, 3940, 3500);
     IconCombo.Move(3700, 3910, 2600, kComboHeight);
     settingCheck(trksegCheck, &BreakTrackSegs, "Show Trackseg Breaks", 120, 4320, 3600);
@@ -114,20 +121,20 @@ void frmOptionsForm::placeUnitsPage()
     label(lblLLGrid, "Show Lat/Lon Grid on Map:", 120, 1060, 2600);
     llgridcombo.Move(2760, 1030, 3400, kComboHeight);
     label(lblGridWidth, "Grid line width:", 120, 1480, 1440);
-    slider(gridWidthSlider, kGridWidthScale, 1580, 1420, 1560);
+    settingSlider(gridWidthSlider, &GridWidth, kGridWidthScale, 1580, 1420, 1560);
     readOnlyBox(gridwidthtext, 3180, 1460, 500);
     label(lblGridAlpha, "Opacity:", 3800, 1480, 760);
-    slider(gridalphaslider, kGridAlphaScale, 4560, 1420, 1260);
+    settingSlider(gridalphaslider, &GridAlpha, kGridAlphaScale, 4560, 1420, 1260);
     readOnlyBox(gridalphatext, 5840, 1460, 500);
 
     frame(fraSpeed, "Speed", 120, 3580, 6420, 1760);
     settingCheck(pacecheck, &UsePace, "Show running pace instead of speed", 120, 300, 4200);
     check(speedlimitcheck, "Limit speed to: ", 120, 720, 1860);
-    slider(speedLimitSlider, kSpeedLimitScale, 1980, 670, 2880);
+    placeSlider(speedLimitSlider, kSpeedLimitScale, 1980, 670, 2880);
     readOnlyBox(speedLimitText, 4980, 710, 1300);
     label(lblMinSpeed, "Minimum moving speed:", 120, 1160, 1700, 480);
     lblMinSpeed.WordWrap(true);
-    slider(minSpeedSlider, kMinSpeedScale, 1860, 1120, 3000);
+    placeSlider(minSpeedSlider, kMinSpeedScale, 1860, 1120, 3000);
     readOnlyBox(minSpeedText, 4980, 1160, 1300);
 }
 
@@ -153,7 +160,7 @@ void frmOptionsForm::placeFontsPage()
     label(lblWPText, "Choose waypoint text field to display:", 120, 2600, 4200);
     WPTextCombo.Move(120, 2880, 2600, kComboHeight);
     label(lblWpSize, "Waypoint Icon Size:", 120, 3460, 3000);
-    slider(wpSizeSlider, kWaypointSizeScale, 120, 3720, 3000);
+    settingSlider(wpSizeSlider, &WaypointIconSize, kWaypointSizeScale, 120, 3720, 3000);
     label(lblWpSmall, "Small", 120, 4140, 900);
     label(lblWpLarge, "Large", 2220, 4140, 900);
     lblWpLarge.Alignment(forms::vbRightJustify);
@@ -200,13 +207,13 @@ void frmOptionsForm::placeColorsPage()
     label(lblArrows, "Direction Arrows", 120, 3040, 3000);
     lblArrows.FontBold(true);
     label(lblArrowAlpha, "Opacity:", 120, 3400, 2400);
-    slider(arrowAlphaSlider, kArrowAlphaScale, 2640, 3340, 2480);
+    settingSlider(arrowAlphaSlider, &ArrowAlpha, kArrowAlphaScale, 2640, 3340, 2480);
     readOnlyBox(arrowAlphaText, 5200, 3380, 900);
     label(lblArrowSize, "Size:", 120, 3840, 2400);
-    slider(arrowSizeSlider, kArrowSizeScale, 2640, 3780, 2480);
+    settingSlider(arrowSizeSlider, &ArrowSize, kArrowSizeScale, 2640, 3780, 2480);
     readOnlyBox(arrowSizeText, 5200, 3820, 900);
     label(lblArrowInterval, "Arrow frequency: (in pixels)", 120, 4280, 2500);
-    slider(arrowIntervalSlider, kArrowIntervalScale, 2640, 4220, 2480);
+    placeSlider(arrowIntervalSlider, kArrowIntervalScale, 2640, 4220, 2480);
     arrowIntervalSlider.TickFrequency(kArrowIntervalTicks);
     arrowIntervalText.Move(5200, 4260, 900, kBoxHeight);
 }
@@ -257,13 +264,13 @@ void frmOptionsForm::placeInternetPage()
 
     frame(fraServer, "Server Connection", 120, 2580, 6420, 2600);
     label(lblNumThreads, "Number of Connections: ", 120, 300, 4000);
-    slider(sldNumThreads, kNumThreadsScale, 120, 560, 4000);
+    settingSlider(sldNumThreads, &NumThreads, kNumThreadsScale, 120, 560, 4000);
     label(lblDialup, "Dialup", 120, 980, 1000);
     label(lblHighSpeed, "High Speed", 3000, 980, 1120);
     lblHighSpeed.Alignment(forms::vbRightJustify);
     label(lblSetLow, "(Set low for Dialup)", 4300, 620, 1900);
     label(lblTimeout, "Restart inactive connections after ", 120, 1380, 5000);
-    slider(sldTimeout, TimeoutScale(), 120, 1640, 4000);
+    settingSlider(sldTimeout, &Timeout, TimeoutScale(), 120, 1640, 4000);
     settingCheck(chkUsePersistentHTTP, &UsePersistentHTTP, "Use Persistent Connections", 120, 2160, 4000);
 }
 
@@ -280,21 +287,21 @@ void frmOptionsForm::placeTileSetsPage()
     tilesetLV.ColumnHeaders.Add(0, {}, "", 2100);
     tilesetLV.Move(120, 320, 2460, 3300);
     label(lblZoomLimit, "Tileset Preference:", kRight, 60, kRightWidth);
-    slider(sldZoomLimit, kZoomLimitScale, kRight, 300, kRightWidth);
+    settingSlider(sldZoomLimit, &ZoomLimit, kZoomLimitScale, kRight, 300, kRightWidth);
     label(lblShrink, "Shrink lower tilesets (slower)", kRight, 720, kHalf, 420);
     lblShrink.WordWrap(true);
     label(lblExpand, "Expand higher tilesets (faster)", kRight + kHalf, 720, kHalf, 420);
     lblExpand.WordWrap(true);
     lblExpand.Alignment(forms::vbRightJustify);
     label(lblZoomSteps, "Zooming Smoothness:", kRight, 1200, kRightWidth);
-    slider(zoomStepSlider, kZoomStepsScale, kRight, 1440, kRightWidth);
+    settingSlider(zoomStepSlider, &ZoomSteps, kZoomStepsScale, kRight, 1440, kRightWidth);
     label(lblLessSmooth, "Less smooth (faster)", kRight, 1860, kHalf, 420);
     lblLessSmooth.WordWrap(true);
     label(lblMoreSmooth, "More smooth (slower)", kRight + kHalf, 1860, kHalf, 420);
     lblMoreSmooth.WordWrap(true);
     lblMoreSmooth.Alignment(forms::vbRightJustify);
     label(lblZoomAmount, "Mousewheel speed (zoom amount)", kRight, 2340, kRightWidth);
-    slider(sldZoomAmount, kZoomAmountScale, kRight, 2580, kRightWidth);
+    settingSlider(sldZoomAmount, &ZoomAmount, kZoomAmountScale, kRight, 2580, kRightWidth);
     label(lblSlow, "Slow", kRight, 3000, kHalf);
     label(lblFast, "Fast", kRight + kHalf, 3000, kHalf);
     lblFast.Alignment(forms::vbRightJustify);

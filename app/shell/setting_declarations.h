@@ -15,7 +15,7 @@
 
 // [Settings]
 // The serial port of a receiver, the device it stood for when the user chose it (setting_ports.h;
-// empty in a file written before devices were kept), and its kind (setting_receivers.h).
+// empty in a file written before devices were kept), and its kind (receiver_kinds.h).
 MW_SETTING(int16_t, GPSPort, "Settings", "GPSPort", 1, within(1, 32))
 MW_SETTING(std::string, GPSPortDevice, "Settings", "GPSPortDevice", "", kUnchecked)
 MW_SETTING(int16_t, GPSType, "Settings", "GPSType", kDefaultReceiverKind, within(0, kLastReceiverKind))

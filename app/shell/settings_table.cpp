@@ -1,7 +1,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "app/shell/setting_receivers.h"
+#include "app/shell/receiver_kinds.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {

@@ -126,8 +126,8 @@ void SelectRowForItsMenu(forms::ListView& list, forms::ListItem* underPointer)
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take)
 {
     box.LostFocus = take;
-    box.KeyDown = [take](int& KeyCode, int) {
-        if (KeyCode == forms::vbKeyReturn)
+    box.KeyDown = [take](int& KeyCode, int Shift) {
+        if (forms::IsEnterKey(KeyCode, Shift))
             take();
     };
 }

@@ -189,6 +189,8 @@ bool IsEnterKey(const QKeyEvent& key)
     return IsReturnKey(key.key()) && heldBesideTheKeypad == Qt::NoModifier;
 }
 
+bool IsEnterKey(int KeyCode, int Shift) { return KeyCode == vbKeyReturn && Shift == 0; }
+
 int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & Qt::KeypadModifier) {

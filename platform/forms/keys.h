@@ -39,6 +39,8 @@ bool IsReturnKey(int qtKey);
 // that key pressed alone. The keypad's Enter comes with the keypad's own modifier, which does not
 // count; with Shift, Ctrl or Alt held it is another key, which none of them acts on.
 bool IsEnterKey(const QKeyEvent& key);
+// The same Enter as a KeyDown handler sees it: its key code and Shift mask (Shift, Ctrl, Alt).
+bool IsEnterKey(int KeyCode, int Shift);
 
 // The virtual-key code of a Qt key (US layout for the punctuation keys: ";" 186, "'" 222);
 // 0 for keys without one.

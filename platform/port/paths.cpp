@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,19 +66,6 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix)
 bool containsNoCase(std::string_view text, std::string_view part)
 {
     return std::search(text.begin(), text.end(), part.begin(), part.end(), sameLetter) != text.end();
-}
-
-bool isSpotBoardTarget(std::string_view path)
-{
-    return endsWithNoCase(path, "spot-board.gpx") || endsWithNoCase(path, "spot-board");
-}
-
-bool isExportOnlyTarget(std::string_view path)
-{
-    for (std::string_view ext : {".svg", ".shp", ".csv", ".js"})
-        if (endsWithNoCase(path, ext))
-            return true;
-    return isSpotBoardTarget(path);
 }
 
 std::string findProgram(std::string_view preferred, std::string_view name)

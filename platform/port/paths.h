@@ -21,12 +21,6 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 bool endsWithNoCase(std::string_view text, std::string_view suffix);
 bool containsNoCase(std::string_view text, std::string_view part);
 
-// Save targets written as an export that never become the loaded file's path: the SPOT board
-// feed (a name ending in spot-board or spot-board.gpx) and the .svg, .shp, .csv and .js exports.
-// The engine's save and the program's windows judge a target by these alike.
-bool isSpotBoardTarget(std::string_view path);
-bool isExportOnlyTarget(std::string_view path);
-
 // An outside program to start: the preferred path when an executable file is there, else the
 // first executable file of that name in a folder of PATH (relative entries skipped, so the
 // working folder never supplies one); empty when there is none.

@@ -1,39 +1,15 @@
 #pragma once
 // The online tile servers, one row each, read by the engine (its template tile servers: name,
-// host, path, zoom and flags) and by the program (the caption its lists give the server's tile
-// set, and the server's entry in the Map menu). A server's position is its number on both sides:
-// its tile-set ids are the engine's block 2000 + 20 n to 2019 + 20 n. Adding a server, with its
-// Map-menu entry or without, is a row at the end.
+// host, path, zoom, flags, and the map's key for the server's set) and by the program (the caption
+// its lists give the server's tile set). A server's position is its number on both sides: its
+// tile-set ids are the engine's block 2000 + 20 n to 2019 + 20 n. Adding a server is a row at the
+// end; its entry in the program's Map menu, if it has one, is a line of the menu's tree
+// (app/main/main_menu_tree.h) that names the server by its caption.
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace port {
-
-// How a server's entry in the program's Map menu brings up the server's set.
-enum MapMenuChoice : uint8_t {
-    kNoMenuEntry,
-    kMenuMapKey,    // hands the map the server's key, as if the user pressed it on the map
-    kMenuNamedSet,  // names the set to the map, which shows it at the set's own scale
-    kMenuListedSet, // picks the server's caption in the window's tile-set list, which offers the active sets only
-    kMenuBlendOver, // blends the server's set over the map shown
-};
-
-// A server's entry in the program's Map menu.
-struct MapMenuEntry {
-    MapMenuChoice choice;
-    // The entry's name, by which the program and its tests reach it.
-    const char* name;
-    const char* caption;
-    // The entry it is listed right above: one the menu tree declares, or another server's.
-    const char* above;
-    // kMenuMapKey: the map's key for the server; with resetKeysFirst the map forgets the keys it
-    // holds down (a Ctrl) before it.
-    const char* key;
-    uint8_t resetKeysFirst;
-    // Declared hidden: an entry the program keeps but never shows.
-    uint8_t hidden;
-};
 
 struct TileServerRow {
     // The engine's name, in its log and credits; none: the trail-map server, whose name is a
@@ -49,52 +25,158 @@ struct TileServerRow {
     // keeps in its settings.
     const char* pathTemplate;
     int8_t maxZoom;
-    uint8_t numberedHost, osmCredit, partnerCredit, osmCreditAnyThread, useTls;
-    MapMenuEntry menu;
+    // The host names a numbered server ("mt{$servernum}"), spread over the requests.
+    bool numberedHost = false;
+    // The credits the map shows while the set is drawn, the OpenStreetMap one also when the tiles
+    // come from another thread; the partner's one.
+    bool osmCredit = false;
+    bool partnerCredit = false;
+    bool osmCreditAnyThread = false;
+    bool useTls = false;
+    // The key that brings up the server's set on the map, at its finest level (its virtual-key
+    // code: the capital letter or the digit); 0 for none. A letter is answered only while Ctrl is
+    // not held, unless keyWithCtrl says otherwise.
+    char mapKey = 0;
+    bool keyWithCtrl = false;
+    // A key answered, with Ctrl held or not, only while the map's extra tile keys are switched on.
+    char extraTileKey = 0;
 };
 
 inline constexpr TileServerRow kTileServerRows[] = {
-    {"Open Street Maps", "Open Street Map", "tile.openstreetmap.org", "{$z}/{$x}/{$y}.png", 17, 0, 1, 0, 0, 0,
-        {kMenuMapKey, "mnuStreet", "Street - [S] &Street", "mnuTiger", "s"}},
-    {"Open Cycle Maps", "Open Cycle Map", "tile.thunderforest.com", "cycle/{$z}/{$x}/{$y}.png?apikey={$apikey}", 15, 0,
-        1, 0, 0, 0, {kMenuListedSet, "mnuOpenCycle", "Street - [Y] Open Cycle Map", "mnuElevation"}},
-    {"MyTopo", "MyTopo", "tileserver.mytopo.com",
-        "SecureTile/TileHandler.ashx?mapType=Topo&partnerID={$partnerid}&hash={$h}&x={$x}&y={$y}&z={$z}", 15, 0, 0, 1,
-        0, 0, {kMenuMapKey, "mnuMyTopo", "Topo - [M] &MyTopo", "mnuUSGStopomap", "m"}},
-    {"MapquestOSM", "Open Aerial Hide", "otile1.mqcdn.com", "mapqueststreet", 17, 0, 0, 0, 1, 0},
-    {"Open Aerial", "MapQuest OSM Hide", "otile1.mqcdn.com", "mapquestaerial", 17, 0, 0, 0, 1, 0,
-        {kMenuMapKey, "mnuTiger", "Switch to T&IGER [I]", "mnuOpenCycle", "i", 0, 1}},
-    {"US Topo", "US Topo", "basemap.nationalmap.gov", "arcgis/rest/services/USGSTopo/MapServer/tile/{$z}/{$y}/{$x}", 15,
-        0, 0, 0, 0, 1, {kMenuMapKey, "mnuTopo", "Topo - [T] US &Topo", "mnuGterrain", "t"}},
-    {nullptr, "Trail Map", "tiles.trailmaps.example", "rimrock/{$z}/{$x}/{$y}.png", 16, 0, 1, 0, 0, 0},
-    {"USGS Imagery Topo", "USGS Imagery", "basemap.nationalmap.gov", "special2", 16, 0, 0, 0, 0, 1,
-        {kMenuMapKey, "mnuUSGSImage", "Aerial - [U] &USGS Aerial Imagery", "mnuLandsat", "u"}},
-    {"OpenTopoMap", "OpenTopoMap", "tile.opentopomap.org", "{$z}/{$x}/{$y}.png", 15, 0, 1, 0, 0, 1,
-        {kMenuNamedSet, "mnuOpenTopo", "Topo - OpenTopoMap", "mnuLandOwner"}},
-    {"LandOwner", "Land Ownership (US)", "landowner.tiles.example", "special4", 13, 0, 0, 0, 0, 1,
-        {kMenuBlendOver, "mnuLandOwner", "Blend - [A] LandOwnership (US)", "mnuOldTopo"}},
-    {"NZ Topo", "NZ / OZ Topo", "tiles-a.data-cdn.linz.govt.nz",
-        "services;key={$apikey}/tiles/v4/layer=50767/EPSG:3857/{$z}/{$x}/{$y}.png", 15, 0, 0, 0, 0, 0,
-        {kMenuNamedSet, "mnuNZtopo", "Topo - [Z] NZ / OZ Topo", "mnuOpenTopo"}},
-    {"OZ Topo", "OZ Topo Hide", "services.ga.gov.au",
-        "gis/rest/services/Topographic_Base_Map/MapServer/tile/{$z}/{$y}/{$x}", 12, 0, 0, 0, 0, 0},
-    {"TAS Topo", "TAS Topo Hide", "services.thelist.tas.gov.au",
-        "arcgis/rest/services/Basemaps/Topographic/MapServer/tile/{$z}/{$y}/{$x}", 16, 0, 0, 0, 0, 1},
-    {"Strava Heat Map", "Unknown Hide", "heatmap-external-a.strava.com", "tiles/all/color7/{$z}/{$x}/{$y}.png?v=19", 15,
-        0, 0, 1, 0, 0},
-    {"USA Topo Maps", "USGS Topo", "services.arcgisonline.com",
-        "ArcGIS/rest/services/USA_Topo_Maps/MapServer/tile/{$z}/{$y}/{$x}", 15, 0, 0, 1, 0, 1,
-        {kMenuMapKey, "mnuUSGStopomap", "Topo - [G] US&GS Topo", "mnuTopo", "g"}},
-    {"Google Sat", "GE Aerial", "mt{$servernum}.google.com", "kh/v=967?x={$x}&y={$y}&z={$z}", 19, 1, 0, 0, 0, 0,
-        {kMenuMapKey, "mnuGaerials", "Aerial - [7] GE Aerials", "mnuColorSpecial", "7", 1}},
-    {"Google Street", "G Street", "mt{$servernum}.google.com", "vt/lyrs=m@142&hl=en&x={$x}&y={$y}&z={$z}&s=Galileo", 19,
-        1, 0, 0, 0, 0, {kMenuMapKey, "mnuGstreet", "Street - [8] G Street", "mnuStreet", "8", 1}},
-    {"Google Terrain", "GE Terrain", "mt{$servernum}.google.com",
-        "vt/lyrs=t@131,r@234000000&hl=en&src=app&x={$x}&y={$y}&z={$z}&s=G", 15, 1, 0, 0, 0, 0,
-        {kMenuMapKey, "mnuGterrain", "Topo - [9] GE Terrain", "mnuCanTopo", "9", 1}},
+    {.name = "Open Street Maps",
+        .caption = "Open Street Map",
+        .host = "tile.openstreetmap.org",
+        .pathTemplate = "{$z}/{$x}/{$y}.png",
+        .maxZoom = 17,
+        .osmCredit = true,
+        .mapKey = 'S'},
+    {.name = "Open Cycle Maps",
+        .caption = "Open Cycle Map",
+        .host = "tile.thunderforest.com",
+        .pathTemplate = "cycle/{$z}/{$x}/{$y}.png?apikey={$apikey}",
+        .maxZoom = 15,
+        .osmCredit = true,
+        .mapKey = 'Y'},
+    {.name = "MyTopo",
+        .caption = "MyTopo",
+        .host = "tileserver.mytopo.com",
+        .pathTemplate =
+            "SecureTile/TileHandler.ashx?mapType=Topo&partnerID={$partnerid}&hash={$h}&x={$x}&y={$y}&z={$z}",
+        .maxZoom = 15,
+        .partnerCredit = true,
+        .mapKey = 'M'},
+    {.name = "MapquestOSM",
+        .caption = "Open Aerial Hide",
+        .host = "otile1.mqcdn.com",
+        .pathTemplate = "mapqueststreet",
+        .maxZoom = 17,
+        .osmCreditAnyThread = true},
+    {.name = "Open Aerial",
+        .caption = "MapQuest OSM Hide",
+        .host = "otile1.mqcdn.com",
+        .pathTemplate = "mapquestaerial",
+        .maxZoom = 17,
+        .osmCreditAnyThread = true,
+        .mapKey = 'I'},
+    {.name = "US Topo",
+        .caption = "US Topo",
+        .host = "basemap.nationalmap.gov",
+        .pathTemplate = "arcgis/rest/services/USGSTopo/MapServer/tile/{$z}/{$y}/{$x}",
+        .maxZoom = 15,
+        .useTls = true,
+        .mapKey = 'T'},
+    {.name = nullptr,
+        .caption = "Trail Map",
+        .host = "tiles.trailmaps.example",
+        .pathTemplate = "rimrock/{$z}/{$x}/{$y}.png",
+        .maxZoom = 16,
+        .osmCredit = true,
+        .mapKey = 'J'},
+    {.name = "USGS Imagery Topo",
+        .caption = "USGS Imagery",
+        .host = "basemap.nationalmap.gov",
+        .pathTemplate = "special2",
+        .maxZoom = 16,
+        .useTls = true,
+        .mapKey = 'U'},
+    {.name = "OpenTopoMap",
+        .caption = "OpenTopoMap",
+        .host = "tile.opentopomap.org",
+        .pathTemplate = "{$z}/{$x}/{$y}.png",
+        .maxZoom = 15,
+        .osmCredit = true,
+        .useTls = true},
+    {.name = "LandOwner",
+        .caption = "Land Ownership (US)",
+        .host = "landowner.tiles.example",
+        .pathTemplate = "special4",
+        .maxZoom = 13,
+        .useTls = true},
+    {.name = "NZ Topo",
+        .caption = "NZ / OZ Topo",
+        .host = "tiles-a.data-cdn.linz.govt.nz",
+        .pathTemplate = "services;key={$apikey}/tiles/v4/layer=50767/EPSG:3857/{$z}/{$x}/{$y}.png",
+        .maxZoom = 15,
+        .mapKey = 'Z'},
+    {.name = "OZ Topo",
+        .caption = "OZ Topo Hide",
+        .host = "services.ga.gov.au",
+        .pathTemplate = "gis/rest/services/Topographic_Base_Map/MapServer/tile/{$z}/{$y}/{$x}",
+        .maxZoom = 12},
+    {.name = "TAS Topo",
+        .caption = "TAS Topo Hide",
+        .host = "services.thelist.tas.gov.au",
+        .pathTemplate = "arcgis/rest/services/Basemaps/Topographic/MapServer/tile/{$z}/{$y}/{$x}",
+        .maxZoom = 16,
+        .useTls = true,
+        .extraTileKey = '4'},
+    {.name = "Strava Heat Map",
+        .caption = "Unknown Hide",
+        .host = "heatmap-external-a.strava.com",
+        .pathTemplate = "tiles/all/color7/{$z}/{$x}/{$y}.png?v=19",
+        .maxZoom = 15,
+        .partnerCredit = true},
+    {.name = "USA Topo Maps",
+        .caption = "USGS Topo",
+        .host = "services.arcgisonline.com",
+        .pathTemplate = "ArcGIS/rest/services/USA_Topo_Maps/MapServer/tile/{$z}/{$y}/{$x}",
+        .maxZoom = 15,
+        .partnerCredit = true,
+        .useTls = true,
+        .mapKey = 'G',
+        .keyWithCtrl = true,
+        .extraTileKey = '6'},
+    {.name = "Google Sat",
+        .caption = "GE Aerial",
+        .host = "mt{$servernum}.google.com",
+        .pathTemplate = "kh/v=967?x={$x}&y={$y}&z={$z}",
+        .maxZoom = 19,
+        .numberedHost = true,
+        .mapKey = '7',
+        .keyWithCtrl = true},
+    {.name = "Google Street",
+        .caption = "G Street",
+        .host = "mt{$servernum}.google.com",
+        .pathTemplate = "vt/lyrs=m@142&hl=en&x={$x}&y={$y}&z={$z}&s=Galileo",
+        .maxZoom = 19,
+        .numberedHost = true,
+        .mapKey = '8',
+        .keyWithCtrl = true},
+    {.name = "Google Terrain",
+        .caption = "GE Terrain",
+        .host = "mt{$servernum}.google.com",
+        .pathTemplate = "vt/lyrs=t@131,r@234000000&hl=en&src=app&x={$x}&y={$y}&z={$z}&s=G",
+        .maxZoom = 15,
+        .numberedHost = true,
+        .mapKey = '9',
+        .keyWithCtrl = true},
     // The elevation tiles behind the relief, which the program offers as no map of its own.
-    {"S3 Terrain Elev", nullptr, "s3.amazonaws.com", "elevation-tiles-prod/terrarium/{$z}/{$x}/{$y}.png", 14, 0, 0, 0,
-        0, 1},
+    {.name = "S3 Terrain Elev",
+        .caption = nullptr,
+        .host = "s3.amazonaws.com",
+        .pathTemplate = "elevation-tiles-prod/terrarium/{$z}/{$x}/{$y}.png",
+        .maxZoom = 14,
+        .useTls = true},
 };
 inline constexpr int kTileServerRowCount = static_cast<int>(std::size(kTileServerRows));
 

@@ -1,7 +1,10 @@
 #include "terrakit/control/map_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+
+#include "platform/port/tile_servers.h"
 
 #include "terrakit/control/guarded.h"
 #include "terrakit/control/worker_threads.h"
@@ -46,6 +49,36 @@ constexpr int kLastPlainMapSet = 7;
 
 int templateAtFinest(int server) { return templateTileSetId(server, tileServers[static_cast<size_t>(server)].maxZoom); }
 
+// Whether a server row answers the key: its own key (a letter only while Ctrl is not held, unless
+// the row says otherwise), or its extra tile key while those are switched on.
+bool serverAnswers(const port::TileServerRow& row, unsigned key, bool ctrlHeld)
+{
+    if (row.mapKey != 0 && key == static_cast<unsigned char>(row.mapKey) && (row.keyWithCtrl || !ctrlHeld))
+        return true;
+    return row.extraTileKey != 0 && key == static_cast<unsigned char>(row.extraTileKey) && interaction.extraTileKeys;
+}
+
+// No key brings up two servers' sets.
+constexpr bool serverKeysDiffer()
+{
+    std::array<int, 256> uses{};
+    for (const port::TileServerRow& row : port::kTileServerRows)
+        for (char key : {row.mapKey, row.extraTileKey})
+            if (key != 0 && ++uses[static_cast<unsigned char>(key)] > 1)
+                return false;
+    return true;
+}
+static_assert(serverKeysDiffer(), "two tile servers' rows name one map key");
+
+// The server whose set the key brings up; none for a key no server row answers.
+std::optional<int> serverOfKey(unsigned key, bool ctrlHeld)
+{
+    for (int server = 0; server < port::kTileServerRowCount; ++server)
+        if (serverAnswers(port::kTileServerRows[server], key, ctrlHeld))
+            return server;
+    return std::nullopt;
+}
+
 bool anyPlainMapActive()
 {
     return std::any_of(tileSetCatalog.begin(), tileSetCatalog.begin() + kLastPlainMapSet + 1,
@@ -61,28 +94,20 @@ std::optional<int> boundWmsSet(int32_t server)
     return kFirstCustomWmsTileSet + 6 * server;
 }
 
-// The tile set a letter chooses when Ctrl is not held; none for other keys.
+// The built-in tile set a letter chooses when Ctrl is not held; none for other keys.
 std::optional<int> letterTileSet(unsigned key)
 {
     switch (key) {
-    case 'T': return templateAtFinest(5);
     case 'B': return anyPlainMapActive() ? std::optional<int>(8) : std::nullopt;
     case 'E':
         if (paintInputs.mouseMode == kDrawMode || paintInputs.mouseMode == kMergeMode)
             return std::nullopt;
         return 38;
     case 'L': return 17;
-    case 'I': return templateAtFinest(4);
-    case 'Y': return templateAtFinest(1);
     case 'N': return 22;
     case 'C': return kFirstCustomWmsTileSet;
-    case 'U': return templateAtFinest(7);
     case '1': return boundWmsSet(interaction.hotkeyWms1);
     case '2': return boundWmsSet(interaction.hotkeyWms2);
-    case 'S': return templateAtFinest(0);
-    case 'M': return templateAtFinest(2);
-    case 'J': return templateAtFinest(6);
-    case 'Z': return templateAtFinest(10);
     case 'O': return kComboTileSet;
     default: return std::nullopt;
     }
@@ -121,35 +146,32 @@ void stepBlend(double step)
     fireImageProps();
 }
 
-// Keys that act with or without Ctrl held; false for any other key.
-bool commonKey(unsigned key)
+// The tile set a key brings up: a server's whose row answers it, else a built-in set's letter
+// while Ctrl is not held.
+std::optional<int> keyTileSet(unsigned key, bool ctrlHeld)
+{
+    if (const std::optional<int> server = serverOfKey(key, ctrlHeld))
+        return templateAtFinest(*server);
+    return ctrlHeld ? std::nullopt : letterTileSet(key);
+}
+
+// Keys that act with or without Ctrl held, after the tile set a key brings up: the image's
+// brightness, contrast and blend, and the arrows. "9", which brings up a server's set, also
+// lowers the contrast.
+void imageAndArrowKey(unsigned key)
 {
     switch (key) {
-    case '4':
-        if (interaction.extraTileKeys)
-            changeTileSet(templateAtFinest(12));
-        return true;
-    case '6':
-        if (interaction.extraTileKeys)
-            changeTileSet(templateAtFinest(14));
-        return true;
-    case 'G': changeTileSet(templateAtFinest(14)); return true;
-    case '7': changeTileSet(templateAtFinest(15)); return true;
-    case '8': changeTileSet(templateAtFinest(16)); return true;
-    case '9':
-        changeTileSet(templateAtFinest(17));
-        stepImageValue(paintInputs.imageContrast, -kImageStep);
-        return true;
-    case '0': stepImageValue(paintInputs.imageContrast, kImageStep); return true;
-    case kMainPlusKey: stepImageValue(paintInputs.imageBrightness, kImageStep); return true;
-    case kMainMinusKey: stepImageValue(paintInputs.imageBrightness, -kImageStep); return true;
-    case kOpenBracketKey: stepBlend(-kImageStep); return true;
-    case kCloseBracketKey: stepBlend(kImageStep); return true;
-    case kLeftKey: interaction.arrowLeftHeld = 1; return true;
-    case kUpKey: interaction.arrowUpHeld = 1; return true;
-    case kRightKey: interaction.arrowRightHeld = 1; return true;
-    case kDownKey: interaction.arrowDownHeld = 1; return true;
-    default: return false;
+    case '9': stepImageValue(paintInputs.imageContrast, -kImageStep); break;
+    case '0': stepImageValue(paintInputs.imageContrast, kImageStep); break;
+    case kMainPlusKey: stepImageValue(paintInputs.imageBrightness, kImageStep); break;
+    case kMainMinusKey: stepImageValue(paintInputs.imageBrightness, -kImageStep); break;
+    case kOpenBracketKey: stepBlend(-kImageStep); break;
+    case kCloseBracketKey: stepBlend(kImageStep); break;
+    case kLeftKey: interaction.arrowLeftHeld = 1; break;
+    case kUpKey: interaction.arrowUpHeld = 1; break;
+    case kRightKey: interaction.arrowRightHeld = 1; break;
+    case kDownKey: interaction.arrowDownHeld = 1; break;
+    default: break;
     }
 }
 
@@ -242,15 +264,12 @@ bool keyDownSteps(unsigned key)
         enterCtrlPan();
         return false;
     }
-    if (view.ctrlDown) {
-        // Any other key ends the Ctrl state early; the pan mode stays until Ctrl is released.
-        view.ctrlDown = 0;
-        commonKey(key);
-    } else if (std::optional<int> tileSet = letterTileSet(key)) {
+    const bool ctrlHeld = view.ctrlDown != 0;
+    // Any other key ends the Ctrl state early; the pan mode stays until Ctrl is released.
+    view.ctrlDown = 0;
+    if (const std::optional<int> tileSet = keyTileSet(key, ctrlHeld))
         changeTileSet(*tileSet);
-    } else {
-        commonKey(key);
-    }
+    imageAndArrowKey(key);
     return moveByHeldArrows();
 }
 

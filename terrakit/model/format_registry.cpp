@@ -66,4 +66,15 @@ FormatFunctions formatFor(std::string_view extension)
     return it == r.formats.end() ? FormatFunctions{} : it->second;
 }
 
+std::vector<std::string> registeredExtensions()
+{
+    auto& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::vector<std::string> extensions;
+    for (const auto& [extension, functions] : r.formats)
+        if (functions.read || functions.readBuffer || functions.write || functions.act)
+            extensions.push_back(extension);
+    return extensions;
+}
+
 } // namespace terrakit

@@ -3,8 +3,12 @@
 // A format file registers its functions with a static FormatRegistration:
 //
 //   static const FormatRegistration gpx{".gpx", {.read = readTrack_GPX, .write = writeTrack_GPX}};
+//
+// What the store does with an extension (opens it, saves a layer as that file, exports to it) is
+// the format's row of platform/port/file_formats.h, which the program reads too.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/records.h"
@@ -32,6 +36,9 @@ struct FormatFunctions {
 void registerFormat(std::string_view extension, const FormatFunctions& functions);
 // The functions registered for an extension; all null when none.
 FormatFunctions formatFor(std::string_view extension);
+
+// The extensions with a function registered, lower case.
+std::vector<std::string> registeredExtensions();
 
 // Replaces every function of an extension and returns what was there (tests put their own
 // formats in and restore the real ones afterwards).

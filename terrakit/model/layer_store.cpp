@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/port/file_formats.h"
 #include "platform/port/paths.h"
 #include "platform/port/read_note.h"
 #include "platform/port/save_copies.h"
@@ -27,28 +28,6 @@ std::vector<Layer> gisLayers;
 std::vector<Layer> spotLayers;
 
 namespace {
-
-// Extensions that open a file, tested in this order against the end of the path.
-constexpr const char* kReaderExtensions[] = {
-    ".mwv",
-    ".gpx",
-    ".spot",
-    ".fit",
-    ".tgf",
-    ".kmz",
-    ".kml",
-    ".crs",
-    ".tcx",
-    ".shp",
-    ".txf",
-    ".mxf",
-    ".txt",
-    ".log",
-    ".upt",
-};
-
-// Targets that are exported without becoming the layer's file.
-constexpr const char* kExportExtensions[] = {".svg", ".shp", ".csv", ".js"};
 
 constexpr const char* kPowerWarning =
     "Warning, this file has Power values, which are only saved in .TCX and .CRS formats.  Save anyway?";
@@ -81,8 +60,6 @@ int findExact(const std::vector<Layer>& list, const char* path)
     return -1;
 }
 
-bool isSpotBoardTarget(std::string_view path) { return port::isSpotBoardTarget(path); }
-
 // The spot board is written without the ".gpx" a board's name may carry.
 std::string spotBoardPath(std::string target)
 {
@@ -91,17 +68,25 @@ std::string spotBoardPath(std::string target)
     return target;
 }
 
-// The writer's extension of a save target; "" when no writer matches. A layer whose own path is
+// The writer's extension of a save target; "" when no format writes it. A layer whose own path is
 // an export format is saved by that export's writer.
 std::string_view saveFormatOf(std::string_view target)
 {
-    if (isSpotBoardTarget(target) || port::endsWithNoCase(target, ".spot"))
+    if (port::isSpotBoardTarget(target))
         return ".spot";
-    for (const char* ext :
-        {".shp", ".csv", ".js", ".tgf", ".gpx", ".kml", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log", ".upt"})
-        if (port::endsWithNoCase(target, ext))
-            return ext;
-    return {};
+    const port::FileFormatRow* format = port::FileFormatOf(target);
+    if (!format || !(format->can(port::kSavesAsOwnFile) || format->can(port::kExportOnly)))
+        return {};
+    return format->extension;
+}
+
+// The export format of a new name, or of the SPOT board; none when the layer would become the file.
+const char* exportFormatOf(std::string_view target)
+{
+    if (port::isSpotBoardTarget(target))
+        return ".spot";
+    const port::FileFormatRow* format = port::FileFormatOf(target);
+    return format && format->can(port::kExportOnly) ? format->extension : nullptr;
 }
 
 // A file saved under a new name is known by that name: a lone track without a name of its own is
@@ -264,29 +249,24 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
     // there goes.
     port::removeStaleSaveCopiesOnceIn(std::string(port::folderOf(path)));
 
-    Layer layer;
-    bool matched = false;
-    for (const char* extension : kReaderExtensions) {
-        if (!port::endsWithNoCase(path, extension))
-            continue;
-        matched = true;
-        if (std::strcmp(extension, ".mwv") == 0) {
-            FileAction act = formatFor(extension).act;
-            if (!act) {
-                logPrintf("AddLayer: no reader for '%s' yet\n", path.c_str());
-                return kFailed;
-            }
-            return static_cast<int16_t>(act(path));
-        }
-        int result = readWithFormat(extension, path, layer);
-        if (result < 0)
-            return static_cast<int16_t>(
-                std::strcmp(extension, ".kml") == 0 || std::strcmp(extension, ".kmz") == 0 ? result : kFailed);
-    }
-    if (!matched) {
+    const port::FileFormatRow* format = port::FileFormatOf(path);
+    if (!format || !format->can(port::kOpens)) {
         logPrintf("AddLayer: Unable to open\n");
         return kFailed;
     }
+    const char* extension = format->extension;
+    if (std::strcmp(extension, ".mwv") == 0) {
+        FileAction act = formatFor(extension).act;
+        if (!act) {
+            logPrintf("AddLayer: no reader for '%s' yet\n", path.c_str());
+            return kFailed;
+        }
+        return static_cast<int16_t>(act(path));
+    }
+    Layer layer;
+    if (const int result = readWithFormat(extension, path, layer); result < 0)
+        return static_cast<int16_t>(
+            std::strcmp(extension, ".kml") == 0 || std::strcmp(extension, ".kmz") == 0 ? result : kFailed);
 
     layer.path = path; // the key of the layer, whatever the reader set
     if (const std::optional<TimeStepBack> back = firstStepBackInTime(layer))
@@ -354,12 +334,9 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
 
     if (port::endsWithNoCase(path, ".svg"))
         return static_cast<int16_t>(runWriter(".svg", path, snapshot));
-    if (!newPath.empty()) {
-        for (const char* ext : kExportExtensions)
-            if (port::endsWithNoCase(newPath, ext))
-                return static_cast<int16_t>(runWriter(ext, newPath, snapshot));
-        if (isSpotBoardTarget(newPath))
-            return static_cast<int16_t>(runWriter(".spot", spotBoardPath(newPath), snapshot));
+    if (const char* exportFormat = newPath.empty() ? nullptr : exportFormatOf(newPath)) {
+        const bool spotBoard = port::isSpotBoardTarget(newPath);
+        return static_cast<int16_t>(runWriter(exportFormat, spotBoard ? spotBoardPath(newPath) : newPath, snapshot));
     }
 
     const bool rename = !newPath.empty() && newPath != path;
@@ -378,7 +355,7 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         logPrintf("writeLayerFile: no writer for '%s'\n", target.c_str());
         return kFailed;
     }
-    int result = runWriter(format, isSpotBoardTarget(target) ? spotBoardPath(target) : target, snapshot);
+    int result = runWriter(format, port::isSpotBoardTarget(target) ? spotBoardPath(target) : target, snapshot);
     if (result < 0)
         return static_cast<int16_t>(result);
 

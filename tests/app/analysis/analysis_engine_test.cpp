@@ -67,7 +67,7 @@ protected:
         form->Show();
         return form;
     }
-    static void load(frmMainForm* form, const std::string& path)
+    static void load(const std::string& path)
     {
         ASSERT_EQ(
             mapwright::CallControl("addTrack",
@@ -88,8 +88,8 @@ protected:
     // The same with the playback window open and not started yet.
     static mapwright::frmMultiPlayForm& openPlaybackOfLoopAndItsNextDayCopy(frmMainForm* form, uint32_t& now)
     {
-        load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
-        load(form, kFixtures + "boulder-loop-next-day.gpx");
+        load(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
+        load(kFixtures + "boulder-loop-next-day.gpx");
         trigger(form, MenuId::cmdMultiPlay);
         mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
         w.tickCount = [&now] { return now; };
@@ -113,7 +113,7 @@ TEST_F(AnalysisEngine, LapsOfARideWithoutAHeartRateReadingSayNoData)
 {
     // A heart-rate sensor that read nothing: every point's rate is 255.
     frmMainForm* form = startEngine();
-    load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/figures/no-heart-readings.tcx");
+    load(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/figures/no-heart-readings.tcx");
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(0);
@@ -148,7 +148,7 @@ TEST_F(AnalysisEngine, LapsOfATrackWithoutTimesSayNoTimeData)
 {
     frmMainForm* form = startEngine();
     for (const char* file : {"steps-timed.gpx", "steps-untimed.gpx"})
-        load(form, kFigureFiles + file);
+        load(kFigureFiles + file);
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(0);
@@ -205,7 +205,7 @@ TEST_F(AnalysisEngine, ClimbingAnalysisOfATrackWithoutElevationsSaysNoData)
         {std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/walk-level.gpx", " 0 ft"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
-        load(form, row.file);
+        load(row.file);
         // The file just loaded chosen in the file list.
         const int count = form->activeTracks.ListItems.Count();
         for (int i = 1; i <= count; ++i)
@@ -235,7 +235,7 @@ TEST_F(AnalysisEngine, ClimbingAnalysisOfATrackWithoutElevationsSaysNoData)
 TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "three-laps.gpx");
+    load(kFixtures + "three-laps.gpx");
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(1); // laps by returns to the start
@@ -317,7 +317,7 @@ protected:
     std::vector<std::vector<std::string>> exportedLaps(const std::string& file)
     {
         frmMainForm* form = startEngine();
-        load(form, file);
+        load(file);
         trigger(form, MenuId::cmdLap);
         mapwright::frmLapForm& w = *mapwright::frmLap;
         const std::string csv = dir.file("laps.csv");
@@ -375,7 +375,7 @@ TEST_F(LapExport, ATrackWithoutTimesLeavesItsTimeCellsEmpty)
 TEST_F(AnalysisEngine, LapDistancesSortByTheDistanceWhateverUnitTheyAreShownIn)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "three-laps.gpx");
+    load(kFixtures + "three-laps.gpx");
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(0);
@@ -407,7 +407,7 @@ TEST_F(AnalysisEngine, LapDistancesSortByTheDistanceWhateverUnitTheyAreShownIn)
 TEST_F(AnalysisEngine, AnIntervalFinerThanTheRideTellsApartIsRefusedInTheWindow)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "three-laps.gpx");
+    load(kFixtures + "three-laps.gpx");
     trigger(form, MenuId::cmdLap);
     mapwright::frmLapForm& w = *mapwright::frmLap;
     w.typecombo.ListIndex(0);
@@ -435,7 +435,7 @@ TEST_F(AnalysisEngine, AnIntervalFinerThanTheRideTellsApartIsRefusedInTheWindow)
 TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "power-ride.gpx");
+    load(kFixtures + "power-ride.gpx");
     trigger(form, MenuId::mnuPower);
     mapwright::frmPowerForm& w = *mapwright::frmPower;
     // The title the view export gives the window's one file dialog is not the power file's.
@@ -452,6 +452,16 @@ TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
     EXPECT_NE(w.timelabel.Caption().find("GPS elapsed time = 25:00"), std::string::npos) << w.timelabel.Caption();
 
     w.offsettext.Text("soon");
+    // Enter in the offset box attaches as the button does; with Shift held it is another key.
+    w.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window()));
+    testinput::click(w.offsettext.widget());
+    QTest::keyClick(w.offsettext.widget(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    QTest::keyClick(w.offsettext.widget(), Qt::Key_Return);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Offset must be numeric!");
+    boxes->clear();
     w.cmdAttach.Value(true);
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Offset must be numeric!");
@@ -489,7 +499,7 @@ std::string loopStartedLater(int minutes)
     for (std::sregex_iterator it(text.begin(), text.end(), stamp), end; it != end; ++it) {
         const std::smatch& m = *it;
         const int seconds = std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]) + minutes * 60;
-        char later[40];
+        char later[64]; // room for any int the format could be given
         std::snprintf(later, sizeof later, "<time>2024-06-01T%02d:%02d:%02dZ</time>", seconds / 3600, seconds / 60 % 60,
             seconds % 60);
         out.append(from, m[0].first).append(later);
@@ -517,7 +527,7 @@ TEST_F(AnalysisEngine, PlaybackRunBackwardsOverAGapReplaysTheLastRiderToEndFirst
     frmMainForm* form = startEngine();
     const std::string later = dir.file("boulder-loop-later.gpx");
     testing_support::writeFile(later, loopStartedLater(15));
-    load(form, later);
+    load(later);
     uint32_t now = 1000;
     mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
     // The later rider ended at 09:14:30 UTC (the first at 08:59:30), the next day's loop starts at
@@ -687,7 +697,7 @@ TEST_F(AnalysisEngine, StopAndTheCloseBoxTakeTheRidersOffTheMap)
 TEST_F(AnalysisEngine, AutoOffsetFindsTheTrueStartOverASliverThatAgreesBetter)
 {
     frmMainForm* form = startEngine();
-    load(form, kFixtures + "steady-ends.gpx");
+    load(kFixtures + "steady-ends.gpx");
     trigger(form, MenuId::mnuPower);
     mapwright::frmPowerForm& w = *mapwright::frmPower;
     dialogs->files.push_back(forms::FileAnswer{{kFixtures + "steady-ends-powertap.csv"}});
@@ -743,7 +753,7 @@ TEST_F(AnalysisEngine, ANetworkOfThreeRecordingsAndASimulationRunToItsEnd)
 {
     frmMainForm* form = startEngine();
     for (const char* name : {"trail-1.gpx", "trail-2.gpx", "trail-3.gpx"})
-        load(form, kFixtures + name);
+        load(kFixtures + name);
     mapwright::NetworkLastFileName = dir.file("Trails");
     trigger(form, MenuId::MakeNetwork);
     mapwright::frmGraphForm& w = *mapwright::frmGraph;
@@ -824,7 +834,7 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         for (const std::string& path : row.loaded)
-            load(form, path);
+            load(path);
         const int listed = mapwright::LayerCount;
         const size_t linesBefore = w.statustext.Text().size();
         apptest::typeOver(w.filename, row.typed);
@@ -842,8 +852,6 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.gpx")));
 }
-
-} // namespace
 
 // The window opens with "Auto Zoom" ticked: once the riders move, the map zooms to them without
 // the box being touched, and the info bar shows the new scale.
@@ -864,3 +872,5 @@ TEST_F(AnalysisEngine, PlaybackOpenedWithAutoZoomTickedZoomsTheMapToTheRiders)
     }
     EXPECT_NE(form->infoScaleText, before) << "the scale of the whole loop stays";
 }
+
+} // namespace

@@ -649,8 +649,6 @@ TEST_F(LoadedFilesOnTheEngine, ReloadAsksBeforeItThrowsAwayUnsavedChanges)
     EXPECT_EQ(boxes->asked().size(), 2u);
 }
 
-} // namespace
-
 // A merge the engine cannot write (its folder is a file) is not lost without a word: the merged
 // file stays listed as unsaved, the user is told why, and Exit asks about it.
 TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
@@ -676,3 +674,5 @@ TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
     EXPECT_EQ(prompts(), std::vector<std::string>{"Save changes to " + merged + "?"});
     EXPECT_TRUE(form->IsLoaded());
 }
+
+} // namespace

@@ -4,6 +4,7 @@
 // written at exit that the next start reopens.
 #include <QTabBar>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -723,8 +724,12 @@ TEST_F(LoadedFiles, MergeFlagsTheSelectedFilesAndSavesThemUnderANewName)
     EXPECT_EQ(request.title, "Save as...");
     EXPECT_EQ(request.initDir, "/start/");
     EXPECT_TRUE(request.save);
-    ASSERT_EQ(request.filters.size(), 12u) << "every save format but the SPOT feed";
-    EXPECT_EQ(request.filters[11].description, "SVG XML file (*.svg)");
+    const auto offers = [&](const std::string& description) {
+        return std::any_of(request.filters.begin(), request.filters.end(),
+            [&](const auto& filter) { return filter.description == description; });
+    };
+    EXPECT_TRUE(offers("SVG XML file (*.svg)"));
+    EXPECT_FALSE(offers("Pathmark SPOT (*.spot)")) << "every save format but the SPOT feed";
     EXPECT_EQ(mapwright::LastDialogDir, out + "/");
     // The control loads the merged file; the sources stay as they were.
     reportFile(out + "/all.gpx");

@@ -142,8 +142,9 @@ TEST_F(GpsTransfer, ClickedOptionsChooseExactlyOneTransferAndBeginStartsIt)
                  &GPSDialogForm::UWayPointOpt})
             EXPECT_EQ((dialog.*option).Value(), option == c.chosen) << c.what << ": " << (dialog.*option).Name();
         for (Option option : {&GPSDialogForm::savedOpt, &GPSDialogForm::activeOpt, &GPSDialogForm::routeOpt})
-            if (c.target)
+            if (c.target) {
                 EXPECT_EQ((dialog.*option).Value(), option == c.target) << c.what << ": " << (dialog.*option).Name();
+            }
         testinput::click(dialog.OKButton.widget());
         EXPECT_TRUE(prompts().empty()) << c.what;
         const auto begun = callsTo("gpsComm");

@@ -228,7 +228,7 @@ TEST_F(LiveTracking, StoppingLeavesTheDownloadLayerWhileTheMergeDialogShowsIt)
 {
     start();
     mapwright::mnuTrack_Click();
-    frmLive->GPSCombo.ListIndex(4);
+    frmLive->GPSCombo.Text("Garmin Astro (tracks)");
     EXPECT_EQ(frmLive->recordcheck.Value(), forms::vbUnchecked);
     EXPECT_FALSE(frmLive->recordcheck.Enabled());
     frmLive->StartStop_Click();

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "platform/port/tile_servers.h"
-
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/view_state.h"
@@ -23,6 +21,7 @@
 
 #include "app/files/tile_set_ids.h"
 #include "app/main/main_menus.h"
+#include "app/main/map_menu_tile_sets.h"
 #include "app/mapsources/frmDownloadDisabled.h"
 #include "app/options/frmOptions.h"
 #include "app/shell/settings_vars.h"
@@ -73,8 +72,8 @@ TEST_F(MapMenu, TheEntriesNamingTheirSetCallTheControlDirectly)
 {
     frmMainForm* form = start();
     const DirectCase cases[] = {
-        {mapwright::ServerEntryNamed("mnuNZtopo"), {"setTileSet(2210,-1)"}},
-        {mapwright::ServerEntryNamed("mnuOpenTopo"), {"setTileSet(2170,-1)"}},
+        {MenuId::mnuNZtopo, {"setTileSet(2210,-1)"}},
+        {MenuId::mnuOpenTopo, {"setTileSet(2170,-1)"}},
         // The deprecated topo's key is the drawing tool's in this window: no key is sent.
         {MenuId::mnuOldTopo, {"setTileSet(0,0)"}},
     };
@@ -98,12 +97,12 @@ TEST_F(MapMenu, KeyEntriesHandTheMapTheirKeyAfterTheCommandReturns)
     // The key goes to the map: "h" would have pressed the pan tool; these reach the control's own
     // key handling, which the recording control does not record, so only resetKeys shows.
     const Row rows[] = {
-        {mapwright::ServerEntryNamed("mnuGterrain"), {"resetKeys()"}},
-        {mapwright::ServerEntryNamed("mnuGaerials"), {"resetKeys()"}},
+        {MenuId::mnuGterrain, {"resetKeys()"}},
+        {MenuId::mnuGaerials, {"resetKeys()"}},
         {MenuId::mnuColorSpecial, {"resetKeys()"}},
-        {mapwright::ServerEntryNamed("mnuGstreet"), {"resetKeys()"}},
-        {mapwright::ServerEntryNamed("mnuTopo"), {}},
-        {mapwright::ServerEntryNamed("mnuStreet"), {}},
+        {MenuId::mnuGstreet, {"resetKeys()"}},
+        {MenuId::mnuTopo, {}},
+        {MenuId::mnuStreet, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.entry));
@@ -164,7 +163,7 @@ TEST_F(MapMenu, TheMapEntryBlendsWithoutTheToggleWhoseNextUseGoesToItsOwnSet)
     mapwright::CurrentTileSet = 2190;
     mapwright::NewComboTileset1 = 55;
     mapwright::AlphaBlendValue = 0.3;
-    form->menus()[mapwright::ServerEntryNamed("mnuLandOwner")].action()->trigger();
+    form->menus()[MenuId::mnuLandOwner].action()->trigger();
     EXPECT_EQ(mapwright::NewComboTileset1, 55) << "the overlay shown keeps the previous base";
     EXPECT_DOUBLE_EQ(mapwright::AlphaBlendValue, 0.3);
     EXPECT_FALSE(form->menus()[MenuId::mnToggleLandOwner].Checked());
@@ -293,9 +292,9 @@ QAction* shownEntry(QMenu& menu, const std::string& caption)
 }
 
 // What a server's entry brought up: its set, or the blend with its set over the map.
-bool showsServersSet(int server, port::MapMenuChoice choice)
+bool showsServersSet(int server, mapwright::MapMenuBrings brings)
 {
-    if (choice == port::kMenuBlendOver)
+    if (brings == mapwright::MapMenuBrings::BlendOverServer)
         return mapwright::CurrentTileSet == terrakit::kComboTileSet &&
             terrakit::paintInputs.comboTileSet2 == mapwright::OnlineTileSetId(server);
     return mapwright::CurrentTileSet >= mapwright::kFirstOnlineTileSet &&
@@ -312,8 +311,9 @@ std::string settingsLine(const std::string& path, const std::string& start)
     return {};
 }
 
-// The menu follows the servers' rows: each row's shown entry is in the opened Map menu with the
-// row's caption, and a click on it there brings up that server's set, which the settings keep.
+// The menu follows its tile-set lines: each shown entry that names a server is in the opened Map
+// menu with its caption, and a click on it there brings up that server's set, which the settings
+// keep.
 TEST_F(MapMenuOnTheEngine, EveryServerEntryShowsItsCaptionAndBringsUpItsServersSet)
 {
     frmMainForm* form = start();
@@ -322,22 +322,22 @@ TEST_F(MapMenuOnTheEngine, EveryServerEntryShowsItsCaptionAndBringsUpItsServersS
     ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
     int entries = 0;
     int32_t last = 0;
-    for (int server = 0; server < port::kTileServerRowCount; ++server) {
-        const port::MapMenuEntry& entry = port::kTileServerRows[server].menu;
-        if (entry.choice == port::kNoMenuEntry)
+    for (const mapwright::MapMenuTileSetEntry& entry : mapwright::kMapMenuTileSets) {
+        const int server = entry.tileSet.server;
+        if (server < 0)
             continue;
         SCOPED_TRACE(entry.caption);
         QMenu* menu = openMapMenu(*form);
         ASSERT_NE(menu, nullptr);
         QAction* shown = shownEntry(*menu, entry.caption);
-        if (entry.hidden) {
+        if (entry.flags & mapwright::kMenuHidden) {
             EXPECT_EQ(shown, nullptr) << "declared hidden";
             menu->close();
             continue;
         }
         ASSERT_NE(shown, nullptr) << "in the opened Map menu";
         testinput::click(menu, menu->actionGeometry(shown).center());
-        EXPECT_TRUE(forms_test::pumpUntil([&] { return showsServersSet(server, entry.choice); }))
+        EXPECT_TRUE(forms_test::pumpUntil([&] { return showsServersSet(server, entry.tileSet.brings); }))
             << "the map shows set " << mapwright::CurrentTileSet;
         EXPECT_FALSE(menu->isVisible());
         last = mapwright::CurrentTileSet;

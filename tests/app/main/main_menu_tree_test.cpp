@@ -297,8 +297,7 @@ TEST_F(MainMenuTree, TheDeprecatedTileSetsShowWhenAskedFor)
     MainMenus& menus = form->menus();
     EXPECT_TRUE(menus[MenuId::mnuOldTopo].Visible());
     EXPECT_TRUE(menus[MenuId::mnuAerial].Visible());
-    EXPECT_FALSE(menus[mapwright::ServerEntryNamed("mnuTiger")].Visible())
-        << "hidden in the form whatever the tile sets";
+    EXPECT_FALSE(menus[MenuId::mnuTiger].Visible()) << "hidden in the form whatever the tile sets";
 }
 
 // On a menu tree of its own, which no room has connected.

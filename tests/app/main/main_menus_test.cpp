@@ -55,8 +55,7 @@ TEST_F(MainWindowMenus, TheDefaultSwitchesPressTheirButtonsAndKeepTheDesignTicks
     EXPECT_FALSE(m[MenuId::mnuShadeRelief].Checked()) << "relief is off by default";
     EXPECT_TRUE(m[MenuId::mnuTogDownload].Checked());
     EXPECT_EQ(checkedShadeEntry(m), 1) << "shading by elevation";
-    EXPECT_FALSE(m[mapwright::ServerEntryNamed("mnuTiger")].Visible())
-        << "hidden while the first-start tile sets are active";
+    EXPECT_FALSE(m[MenuId::mnuTiger].Visible()) << "hidden while the first-start tile sets are active";
     EXPECT_FALSE(m[MenuId::mnuDebug].Visible());
     EXPECT_EQ(m.ToolbarSelectShow.Buttons(4).Key(), "ToggleMap");
 }

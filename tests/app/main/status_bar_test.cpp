@@ -55,9 +55,10 @@ TEST_F(MainStatusBar, TheLoadedLineIsDrawnAlongTheWholeBottomOfTheWindow)
         for (forms::Control* pane : {static_cast<forms::Control*>(&form->activeTracks),
                  static_cast<forms::Control*>(&form->fileView), static_cast<forms::Control*>(&form->Dir1)}) {
             QWidget* w = pane->widget();
-            if (w->isVisible())
+            if (w->isVisible()) {
                 EXPECT_FALSE(QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersects(place))
                     << pane->Name() << " covers the bar";
+            }
         }
 
         const QImage picture = window->grab().toImage();

@@ -203,7 +203,7 @@ TEST_F(Blending, TheLandOwnershipCommandOpensAVisibleWindowAnew)
     open();
     frmImage->Show(forms::vbModeless);
     frmImage->presetCombo.ListIndex(2);
-    main->menus()[mapwright::ServerEntryNamed("mnuLandOwner")].action()->trigger();
+    main->menus()[mapwright::MenuId::mnuLandOwner].action()->trigger();
     ASSERT_TRUE(frmImage.loaded());
     EXPECT_TRUE(frmImage->Visible());
     EXPECT_EQ(frmImage->presetCombo.ListIndex(), 0) << "loaded again";
@@ -212,7 +212,7 @@ TEST_F(Blending, TheLandOwnershipCommandOpensAVisibleWindowAnew)
     // A hidden window stays as it is.
     frmImage->presetCombo.ListIndex(2);
     frmImage->Hide();
-    main->menus()[mapwright::ServerEntryNamed("mnuLandOwner")].action()->trigger();
+    main->menus()[mapwright::MenuId::mnuLandOwner].action()->trigger();
     EXPECT_EQ(frmImage->presetCombo.ListIndex(), 2);
 }
 

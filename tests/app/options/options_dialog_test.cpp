@@ -469,6 +469,8 @@ TEST_F(OptionsDialog, ArrowIntervalIsCheckedWhenEditingEnds)
         {"1", [&] { testinput::click(o.arrowSizeSlider.widget()); }, {"Invalid arrow interval value"},
             {"setArrowProps", "forcepaint"}},
         {"abc", [&] { QTest::keyClick(o.arrowIntervalText.widget(), Qt::Key_Return); }, {}, {}},
+        // Enter with Shift held is another key: what is typed is not taken yet.
+        {"160", [&] { QTest::keyClick(o.arrowIntervalText.widget(), Qt::Key_Return, Qt::ShiftModifier); }, {}, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);

@@ -356,16 +356,18 @@ TEST_F(TypedBoxesOnTheEngine, TheTrackEditorKeepsTextsAsTypedAndItsNumberBoxesTa
         forms::TextBox& box = editor.*row.box;
         const std::string shown = box.Text();
         typeInto(box, row.typed);
-        if (!row.element)
+        if (!row.element) {
             EXPECT_EQ(box.Text(), shown) << "the box shows its slider and takes no typing";
+        }
         boxes->clear();
         click(editor.OKButton);
         EXPECT_TRUE(boxes->asked().empty());
         EXPECT_FALSE(forms::IsFormLoaded(frmEditTrack));
         track = saveAs(track, "saved-" + std::to_string(++n) + ".gpx");
         const std::map<std::string, std::string> saved = firstTrackElements(track);
-        if (row.element)
+        if (row.element) {
             EXPECT_EQ(saved.at(row.element), row.typed);
+        }
         EXPECT_EQ(saved.at("opacity"), delivered.at("opacity"));
         EXPECT_EQ(saved.at("width"), delivered.at("width"));
     }

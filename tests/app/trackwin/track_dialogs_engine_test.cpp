@@ -340,7 +340,7 @@ TEST_F(TrackDialogsWithTheEngine, AnActionOfTheAdvancedToolsThatEndsShortLeavesN
 
 TEST_F(TrackDialogsWithTheEngine, AWaypointTypedInUtmLandsWhereProjPutsIt)
 {
-    frmMainForm* form = startWithTrack();
+    startWithTrack();
     CoordinateType = 0;
     SavedCoordinateType = 0;
     SendCoordinateType();

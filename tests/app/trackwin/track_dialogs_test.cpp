@@ -600,8 +600,9 @@ TEST_F(TrackDialogs, TheTrackEditorsColourDialogOpensAtTheTracksColour)
         EXPECT_TRUE(answer->answered()) << c.name;
         EXPECT_EQ(forms::FromQColor(opened), kTrackColour) << c.name;
         ASSERT_EQ(callsTo("setTrackProps").size(), c.previews) << c.name;
-        if (c.previews > 0)
+        if (c.previews > 0) {
             EXPECT_EQ(args("setTrackProps").back(), std::to_string(forms::FromQColor(kBlue))) << c.name;
+        }
         editor.CancelButton.Click();
     }
     forms::SetDialogService(dialogs);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/port/file_formats.h"
 #include "platform/port/line_ends.h"
 #include "platform/port/paths.h"
 #include "platform/port/text_encoding.h"

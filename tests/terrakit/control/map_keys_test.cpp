@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "terrakit/core/host_services.h"
 #include "terrakit/tiles/map_settings.h"
@@ -125,6 +126,59 @@ TEST_F(MapKeysTest, NineChoosesServer17AndLowersTheContrast)
     ASSERT_FALSE(sink.events.empty());
     EXPECT_EQ(sink.events.back().id, EventId::updateImageProps);
     EXPECT_DOUBLE_EQ(std::get<double>(sink.events.back().args[3]), 0.9);
+}
+
+// The online servers' keys: a letter under Ctrl chooses nothing, "G" and the digits choose under
+// Ctrl too, and "4" and "6" only while the extra tile keys are switched on.
+TEST_F(MapKeysTest, EachServersKeyChoosesItsSetAtItsFinest)
+{
+    struct Case {
+        unsigned key;
+        int server; // -1: the set stays
+        bool ctrl = false;
+        bool extraTileKeys = false;
+    };
+    const Case cases[] = {
+        {'S', 0},
+        {'Y', 1},
+        {'M', 2},
+        {'I', 4},
+        {'T', 5},
+        {'J', 6},
+        {'U', 7},
+        {'Z', 10},
+        {'G', 14},
+        {'7', 15},
+        {'8', 16},
+        {'9', 17},
+        {'S', -1, true},
+        {'Z', -1, true},
+        {'G', 14, true},
+        {'7', 15, true},
+        {'8', 16, true},
+        {'4', -1},
+        {'6', -1},
+        {'4', 12, false, true},
+        {'6', 14, false, true},
+        {'4', 12, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + (c.ctrl ? " under Ctrl" : "") +
+            (c.extraTileKeys ? " with the extra tile keys" : ""));
+        SetUp();
+        interaction.extraTileKeys = c.extraTileKeys;
+        const int16_t before = view.TileSet;
+        const int expected =
+            c.server < 0 ? before : templateTileSetId(c.server, tileServers[static_cast<size_t>(c.server)].maxZoom);
+        if (c.server >= 0)
+            showable(expected);
+        if (c.ctrl)
+            press(kCtrl);
+        press(c.key);
+        EXPECT_EQ(view.TileSet, expected);
+        if (c.ctrl)
+            release(kCtrl);
+    }
 }
 
 TEST_F(MapKeysTest, CloseBracketStopsTheBlendAtOne)

@@ -298,8 +298,9 @@ TEST(DrawnSurface, FollowsTheTwoTrianglesOfEachCellAndEndsAtTheGridsEdges)
     for (const auto& r : rows) {
         const std::optional<double> height = drawnSurfaceHeight(g, r.e, r.n);
         ASSERT_EQ(height.has_value(), r.expected.has_value()) << r.name;
-        if (height)
+        if (height) {
             EXPECT_NEAR(*height, *r.expected, 1e-9) << r.name;
+        }
     }
     EXPECT_FALSE(drawnSurfaceHeight(ModelGrid{}, 500005, 4000005)) << "no grid";
 }

@@ -553,8 +553,9 @@ TEST_F(ViewExport, AnExportKilledBetweenItsRenamesIsFinishedBeforeAnythingElse)
         }
         std::set<std::string> hidden = testing_support::hiddenNamesIn(folder);
         // The next export's own copies of its three files, which its kill left.
-        if (c.next == Next::ExportKilledInItsPicture)
+        if (c.next == Next::ExportKilledInItsPicture) {
             EXPECT_EQ(std::erase_if(hidden, [](const std::string& name) { return name.starts_with(".view."); }), 3u);
+        }
         EXPECT_EQ(hidden, std::set<std::string>{});
     }
     freeAllLayers();

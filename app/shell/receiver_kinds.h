@@ -23,18 +23,39 @@ struct ReceiverKind {
     const char* optionsCaption;
     const char* transferCaption;
     const char* liveCaption;
-    bool takesBaudRate;
-    bool overUsb;
-    bool garminProtocol;
+    bool takesBaudRate = false;
+    bool overUsb = false;
+    bool garminProtocol = false;
     GpsReceiverKind liveEntry;
 };
 
-inline constexpr std::array<ReceiverKind, 4> kReceiverKinds{{
-    {kGarminSerial, "Garmin Serial", "Garmin Serial", "Garmin Serial", false, false, true, kGarminSerial},
-    {kMagellan, "NMEA/Magellan", "Magellan", "NMEA/Magellan", true, false, false, kMagellan},
-    {kOlderGarminSerial, "Older Garmin Serial", "Older Garmin Serial", "Old Garmin", false, false, true, kGarminSerial},
-    {kGarminUsb, "Garmin USB", "Garmin USB", "Garmin USB", false, true, true, kGarminUsb},
-}};
+inline constexpr auto kReceiverKinds = std::to_array<ReceiverKind>({
+    {.kind = kGarminSerial,
+        .optionsCaption = "Garmin Serial",
+        .transferCaption = "Garmin Serial",
+        .liveCaption = "Garmin Serial",
+        .garminProtocol = true,
+        .liveEntry = kGarminSerial},
+    {.kind = kMagellan,
+        .optionsCaption = "NMEA/Magellan",
+        .transferCaption = "Magellan",
+        .liveCaption = "NMEA/Magellan",
+        .takesBaudRate = true,
+        .liveEntry = kMagellan},
+    {.kind = kOlderGarminSerial,
+        .optionsCaption = "Older Garmin Serial",
+        .transferCaption = "Older Garmin Serial",
+        .liveCaption = "Old Garmin",
+        .garminProtocol = true,
+        .liveEntry = kGarminSerial},
+    {.kind = kGarminUsb,
+        .optionsCaption = "Garmin USB",
+        .transferCaption = "Garmin USB",
+        .liveCaption = "Garmin USB",
+        .overUsb = true,
+        .garminProtocol = true,
+        .liveEntry = kGarminUsb},
+});
 // A list's position is the kind's number.
 constexpr bool ReceiverKindsInOrder()
 {

@@ -1,0 +1,84 @@
+#pragma once
+// The track and waypoint file formats by extension, each with what it can do, as a driver states
+// its capabilities: a file of it opens; a layer saved in it becomes that file; or it is written as
+// an export, which leaves the layer its own file. The engine opens and saves by these rows (its
+// format registry ties each extension to its reader and writer), and the program judges a save
+// target by them, so the two never differ on which file a layer is after a save. A new format is
+// a row here beside its registration in the engine.
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+namespace port {
+
+enum FormatCapability : unsigned {
+    kOpens = 1u << 0,
+    kSavesAsOwnFile = 1u << 1,
+    kExportOnly = 1u << 2,
+};
+
+struct FileFormatRow {
+    const char* extension;
+    unsigned capabilities;
+    constexpr bool can(FormatCapability capability) const { return (capabilities & capability) != 0; }
+};
+
+// clang-format off
+inline constexpr FileFormatRow kFileFormats[] = {
+    // The view-parameter file: applied to the view, not loaded.
+    {.extension = ".mwv", .capabilities = kOpens},
+    {.extension = ".gpx", .capabilities = kOpens | kSavesAsOwnFile},
+    {.extension = ".spot", .capabilities = kOpens | kSavesAsOwnFile},
+    {.extension = ".fit", .capabilities = kOpens},
+    {.extension = ".tgf", .capabilities = kOpens | kSavesAsOwnFile},
+    // An archive whose document the KML reader reads.
+    {.extension = ".kmz", .capabilities = kOpens},
+    {.extension = ".kml", .capabilities = kOpens | kSavesAsOwnFile},
+    {.extension = ".crs", .capabilities = kOpens | kSavesAsOwnFile},
+    {.extension = ".tcx", .capabilities = kOpens | kSavesAsOwnFile},
+    // Saved under its own name, a shapefile set is written again; under another it is an export.
+    {.extension = ".shp", .capabilities = kOpens | kExportOnly},
+    {.extension = ".txf", .capabilities = kOpens | kSavesAsOwnFile},
+    {.extension = ".mxf", .capabilities = kOpens | kSavesAsOwnFile},
+    {.extension = ".txt", .capabilities = kOpens | kSavesAsOwnFile},
+    {.extension = ".log", .capabilities = kOpens | kSavesAsOwnFile},
+    {.extension = ".upt", .capabilities = kOpens | kSavesAsOwnFile},
+    {.extension = ".svg", .capabilities = kExportOnly},
+    {.extension = ".csv", .capabilities = kExportOnly},
+    // The marker script.
+    {.extension = ".js", .capabilities = kExportOnly},
+};
+// clang-format on
+
+// No extension ends another, so a path is of one format whatever the order of the rows.
+constexpr bool NoExtensionEndsAnother()
+{
+    for (size_t a = 0; a < std::size(kFileFormats); ++a)
+        for (size_t b = 0; b < std::size(kFileFormats); ++b)
+            if (a != b && std::string_view(kFileFormats[a].extension).ends_with(kFileFormats[b].extension))
+                return false;
+    return true;
+}
+static_assert(NoExtensionEndsAnother(), "a file format's extension ends another's");
+
+// The row of the extension that ends the path (letter case ignored); none when no row's does.
+const FileFormatRow* FileFormatOf(std::string_view path);
+
+// The SPOT board feed: a name ending in spot-board or spot-board.gpx, written by the SPOT writer.
+bool isSpotBoardTarget(std::string_view path);
+// Save targets written as an export that never become the loaded file's path: the formats that
+// export only, and the SPOT board feed. The engine's save and the program's windows judge a target
+// by this alike.
+bool isExportOnlyTarget(std::string_view path);
+
+// What the format of an extension (".gpx", as written in the rows) can do; nothing for an
+// extension no row has.
+constexpr unsigned CapabilitiesOfExtension(std::string_view extension)
+{
+    for (const FileFormatRow& row : kFileFormats)
+        if (extension == row.extension)
+            return row.capabilities;
+    return 0;
+}
+
+} // namespace port
