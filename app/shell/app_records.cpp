@@ -11,6 +11,11 @@ int16_t WmsServerCount = 0;
 
 void DimensionApplicationTables()
 {
+    // A count left from a window loaded before would make the new window list blank records as
+    // loaded files: the counts start from nothing with their tables.
+    LayerCount = 0;
+    UserMapCount = 0;
+    WmsServerCount = 0;
     Layers.assign(101, {});
     UserMaps.assign(1001, {});
     WmsServers.assign(257, {});

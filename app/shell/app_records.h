@@ -66,7 +66,7 @@ extern int16_t UserMapCount;
 extern std::vector<WmsServerRecord> WmsServers;
 extern int16_t WmsServerCount;
 
-// Empties the tables and gives them their start-up sizes.
+// Empties the tables, their counts with them, and gives them their start-up sizes.
 void DimensionApplicationTables();
 
 // The index of the loaded file with that full path (letter case counts), -1 if none.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/support/list_rows.h"
 #include "tests/app/support/main_window_on_engine.h"
 #include "tests/support/user_input.h"
 
@@ -106,7 +107,8 @@ std::string textsReadWhole(const std::vector<bool>& inked, const std::vector<std
 // At the first start's size, after layouts the user brings (the lower pane collapsed and opened
 // again with Space, the bar above it dropped elsewhere), in each coordinate form: the bar stays
 // clear of the view toggles, and each text of the bar, the scale with its decimals included,
-// shows whole and apart from the next, as the window shows it.
+// shows whole and apart from the next, as the window shows it. Each form is a window loaded after
+// the one before it: its loaded-file list shows the one file it was given, no blank row left over.
 TEST_F(InfoBarTexts, EveryTextIsWholeAndClearOfTheToolbarAfterEveryLayout)
 {
     struct Row {
@@ -176,6 +178,7 @@ TEST_F(InfoBarTexts, EveryTextIsWholeAndClearOfTheToolbarAfterEveryLayout)
             // What the window shows where the bar is: the bar itself, nothing over it.
             const QImage shown = client->grab(bar).toImage();
             EXPECT_TRUE(shown == barWidget->grab().toImage()) << "something covers the bar";
+            EXPECT_EQ(apptest::shownRowTexts(form->activeTracks), std::vector<std::string>{"boulder-loop"});
 
             std::vector<std::string> texts;
             if (row.coordinateType == 0)

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTest>
 #include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 
@@ -23,6 +24,16 @@ inline QPoint rowPlace(forms::ListView& list, int row)
     const QModelIndex at = table->model()->index(row - 1, 0);
     table->scrollTo(at);
     return table->visualRect(at).center();
+}
+
+// The texts of the first column, row by row, as the list's view holds them to paint.
+inline std::vector<std::string> shownRowTexts(forms::ListView& list)
+{
+    const QAbstractItemModel* rows = list.view()->model();
+    std::vector<std::string> texts;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        texts.push_back(rows->index(row, 0).data().toString().toStdString());
+    return texts;
 }
 
 // With Ctrl or Shift held (`keys`) the click adds to the selection or stretches it.
