@@ -30,31 +30,44 @@ std::string portNamed(int port, const std::string& device)
     return "port " + std::to_string(port) + " (" + device + ")";
 }
 
+// Tells the user the chosen device moved to another number, which the transfer uses.
+void tellDeviceMoved(const ChosenDevicePort& where)
+{
+    forms::MsgBox("The serial devices changed since the GPS port was chosen: " + where.chosen + " is port " +
+            std::to_string(*where.moved) + " now, and port " + std::to_string(where.stored) + " stands for " +
+            (where.now.empty() ? std::string("no device") : where.now) + ".  The transfer uses " +
+            portNamed(*where.moved, where.chosen) + ".",
+        forms::vbInformation);
+}
+
 } // namespace
 
-int PortOfChosenDevice(forms::ComboBox& ports, const std::string& prefix)
+ChosenDevicePort FindChosenDevicePort()
 {
-    const int16_t stored = GPSPort;
-    const std::string chosen = GPSPortDevice;
-    const std::string now = serial::serialDevicePath(stored);
-    if (!chosen.empty() && now != chosen) {
-        if (const std::optional<int16_t> moved = portNumberOf(chosen)) {
-            forms::MsgBox("The serial devices changed since the GPS port was chosen: " + chosen + " is port " +
-                    std::to_string(*moved) + " now, and port " + std::to_string(stored) + " stands for " +
-                    (now.empty() ? std::string("no device") : now) + ".  The transfer uses " +
-                    portNamed(*moved, chosen) + ".",
-                forms::vbInformation);
-            ChooseGpsPort(*moved);
-            ports.Text(prefix + std::to_string(*moved));
-            return *moved;
-        }
+    ChosenDevicePort where;
+    where.stored = GPSPort;
+    where.chosen = GPSPortDevice;
+    where.now = serial::serialDevicePath(where.stored);
+    if (!where.chosen.empty() && where.now != where.chosen)
+        where.moved = portNumberOf(where.chosen);
+    return where;
+}
+
+int FollowChosenDeviceToItsPort(forms::ComboBox& ports, const std::string& prefix)
+{
+    const ChosenDevicePort where = FindChosenDevicePort();
+    if (where.moved) {
+        tellDeviceMoved(where);
+        ChooseGpsPort(*where.moved);
+        ports.Text(prefix + std::to_string(*where.moved));
+        return *where.moved;
     }
     // The number still stands for the device chosen with it; or that device is gone (a unit
     // plugged into another adapter) and the number's device now is the one there is; or the
     // choice was made before devices were kept beside it.
-    if (!now.empty())
-        ChooseGpsPortAsListed(stored);
-    return stored;
+    if (!where.now.empty())
+        ChooseGpsPortAsListed(where.stored);
+    return where.stored;
 }
 
 } // namespace mapwright

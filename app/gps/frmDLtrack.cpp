@@ -14,6 +14,7 @@
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/form_subclass.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
 #include "app/text/unit_text.h"
@@ -138,6 +139,8 @@ void frmDLtrackForm::Form_Load()
     dlTracks.ColumnHeaders.Add(0, "", "Source", 5500);
     saveToTCX = false;
     saveMergePos = -1;
+    // Its buttons stand at a fixed place right of the list: the window grows only in height.
+    SubclassForm(*this);
 }
 
 void frmDLtrackForm::Form_Resize()
@@ -336,6 +339,7 @@ void frmDLtrackForm::Form_Unload(int& /*Cancel*/)
     Timer1.Enabled(false);
     forms::IgnoreErrors([] { SendDownloadedTracksCommand(DownloadedTracks::Discard); });
     LogNextLoadedFile(false);
+    UnsubclassForm(*this);
 }
 
 } // namespace mapwright

@@ -381,7 +381,7 @@ void GPSDialogForm::OKButton_Click()
     if (!storeGPSConfig())
         return;
     if (GPSType != kGarminUsb)
-        PortOfChosenDevice(PortCombo);
+        FollowChosenDeviceToItsPort(PortCombo);
     completelabel.Visible(false);
     volumeNote.Visible(false);
     ProgressBar1.Value(0);

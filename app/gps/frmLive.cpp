@@ -245,10 +245,10 @@ std::optional<int> frmLiveForm::chosenBaud()
 
 // The box's number is the receiver's port from here on, with the device it stood for when it was
 // chosen: a serial adapter plugged in since may have moved that device to another number.
-int frmLiveForm::portOfChosenDevice(int boxPort)
+int frmLiveForm::storePortAndFollowChosenDevice(int boxPort)
 {
     ChooseGpsPort(static_cast<int16_t>(boxPort));
-    return PortOfChosenDevice(GPSPort, kPortPrefix);
+    return FollowChosenDeviceToItsPort(GPSPort, kPortPrefix);
 }
 
 void frmLiveForm::StartStop_Click()
@@ -277,7 +277,7 @@ void frmLiveForm::start()
     const std::optional<int> baud = chosenBaud();
     if (!baud)
         return;
-    const int tracked = *port == kUsbPort ? kUsbPort : portOfChosenDevice(*port);
+    const int tracked = *port == kUsbPort ? kUsbPort : storePortAndFollowChosenDevice(*port);
     // Nothing to open: said before any job starts.
     if (tracked != kUsbPort)
         if (const std::string noDevice = NoDeviceMessage(tracked); !noDevice.empty()) {

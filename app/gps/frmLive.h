@@ -90,7 +90,7 @@ private:
     // that names none.
     std::optional<int> chosenPort();
     std::optional<int> chosenBaud();
-    int portOfChosenDevice(int boxPort);
+    int storePortAndFollowChosenDevice(int boxPort);
     void GPSPort_Click();
 
     bool tracking_ = false;

@@ -111,6 +111,9 @@ public:
     void cmdMinimizeLeft_Click();
     void setMinimizeImages();
     void GPS_mouseMoved(double x, double y, int16_t zone);
+    // The coordinate display changed its form: the coordinate the bar shows in the old one goes
+    // until the pointer gives the next.
+    void coordinateFormChanged();
     void GPS_updateZoom(double zoom);
     void GPS_updateStatusBar(const std::string& text);
     void GPS_setMainWindowSize(int32_t width, int32_t height);

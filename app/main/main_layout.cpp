@@ -3,11 +3,14 @@
 // Everything is placed in twips for the current client size.
 #include "app/main/main_layout.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
@@ -26,15 +29,27 @@ constexpr int32_t kToolbarFrameHeight = 510;
 constexpr int32_t kInfoBarWidth = 4995;
 // What parts the info bar's texts where their places leave them no room of their own.
 constexpr const char* kTextGap = " ";
+// The info bar's font size; where a narrowed bar leaves its texts too little room even one after
+// the other, the size goes down in steps to the least.
+constexpr float kInfoBarFontPoints = 8.5f;
+constexpr float kInfoBarLeastFontPoints = 6.5f;
+constexpr float kInfoBarFontStep = 0.5f;
+// The bar's separators: each is drawn this many pixels left of what it parts (the scale, the
+// bar's end); the scale keeps a margin before the end's.
+constexpr float kSeparatorRoomPixels = 7;
+constexpr float kScaleEndMarginPixels = 4;
+// Where the first text starts when the texts stand one after the other: just past the bar's own
+// first separator.
+constexpr float kPackedFirstLeftPixels = 4;
+// The info bar gives way to the tile-set box on a narrow window, down to this share of its width;
+// its texts move closer together in step.
+constexpr float kInfoBarNarrowestShare = 0.7f;
 constexpr int32_t kTileComboWidth = 1695;
 constexpr int32_t kDriveListWidth = 2175;
 constexpr int32_t kFileViewWidth = 2415;
 constexpr int32_t kButtonColumnWidth = 1050;
 // Room around a button's caption (its frame and padding), in pixels.
 constexpr int kButtonCaptionPaddingPixels = 16;
-// The info bar gives way to the tile-set box on a narrow window, down to this share of its width;
-// its texts move closer together in step.
-constexpr float kInfoBarNarrowestShare = 0.7f;
 constexpr int32_t kSplitterWidth = 75;
 // The ten view toggles share the 230 pixels of their strip; the eleven mouse tools share 256.
 constexpr int kToggleStripPixels = 230;
@@ -63,6 +78,47 @@ QPixmap rowIcon(QColor fill, bool modified)
 int captionPixels(const forms::Control& control, const std::string& caption)
 {
     return QFontMetrics(control.widget()->font()).horizontalAdvance(QString::fromStdString(caption));
+}
+
+// A text of the info bar and its place in twips on a bar of full width.
+struct PlacedText {
+    const std::string* text;
+    int32_t place;
+};
+
+// Where the info bar's coordinates and then its scale start (pixels), in the largest size of the
+// bar's font at which they fit before `end`, which the bar then takes. `px` is twips per pixel of
+// the bar. The desktop's font may be wider than the one the places were set for, and a narrowed
+// bar brings them closer: the texts stand at their places where they can, else one after the
+// other, else in a smaller size of the font, and never over each other.
+std::vector<float> fitInfoBarTexts(
+    forms::PictureBox& bar, const std::vector<PlacedText>& coordinates, PlacedText scale, float px, float end)
+{
+    QFont font = bar.widget()->font();
+    for (float points = kInfoBarFontPoints;; points -= kInfoBarFontStep) {
+        font.setPointSizeF(points);
+        const QFontMetricsF metrics(font);
+        auto widthOf = [&](const std::string& text) {
+            return static_cast<float>(metrics.horizontalAdvance(QString::fromStdString(text)));
+        };
+        std::vector<InfoBarText> placed, packed;
+        for (const PlacedText& text : coordinates) {
+            placed.push_back({widthOf(*text.text), std::round(text.place / px)});
+            packed.push_back({placed.back().width, packed.empty() ? kPackedFirstLeftPixels : 0});
+        }
+        const InfoBarText scaleText{widthOf(*scale.text), std::round(scale.place / px)};
+        const float gap = widthOf(kTextGap);
+        const float scaleEnd = end - kScaleEndMarginPixels;
+        const InfoBarLayout atPlaces = infoBarLefts(placed, scaleText, gap, kSeparatorRoomPixels, scaleEnd);
+        const InfoBarLayout oneAfterAnother = infoBarLefts(packed, scaleText, gap, kSeparatorRoomPixels, scaleEnd);
+        const bool least = points - kInfoBarFontStep < kInfoBarLeastFontPoints;
+        if (!atPlaces.fits && !oneAfterAnother.fits && !least)
+            continue;
+        // The same size at the next paint changes nothing, so the change of size paints once more.
+        if (bar.FontSize() != points)
+            bar.FontSize(points);
+        return atPlaces.fits ? atPlaces.lefts : oneAfterAnother.lefts;
+    }
 }
 
 QPixmap arrowPicture(int width, int height, bool up, bool hot)
@@ -95,6 +151,21 @@ int32_t lowerPaneHeight(int32_t height, bool collapsed, int tppY)
     if (collapsed)
         return 21 * tppY;
     return height - (height - 9 * tppY) % (15 * tppY);
+}
+
+InfoBarLayout infoBarLefts(
+    const std::vector<InfoBarText>& coordinates, InfoBarText scale, float gap, float separatorRoom, float end)
+{
+    InfoBarLayout layout;
+    float firstFree = 0;
+    for (const InfoBarText& text : coordinates) {
+        layout.lefts.push_back(std::max(text.place, firstFree));
+        firstFree = layout.lefts.back() + text.width + gap;
+    }
+    const float scaleLeft = std::max(std::min(scale.place, std::floor(end - scale.width)), firstFree + separatorRoom);
+    layout.lefts.push_back(scaleLeft);
+    layout.fits = scaleLeft + scale.width <= end;
+    return layout;
 }
 
 void frmMainForm::buildLayout()
@@ -133,7 +204,7 @@ void frmMainForm::buildLayout()
     frametoolbar.Caption("");
     cmbTileSet.FontSize(8.5f);
     picInfo.FontBold(true);
-    picInfo.FontSize(8.5f);
+    picInfo.FontSize(kInfoBarFontPoints);
     picInfo.ScaleMode(forms::vbPixels);
     picInfo.Paint = [this] { picInfo_Paint(); };
     refillTileSetCombo();
@@ -260,8 +331,9 @@ void frmMainForm::layOut()
     trap([&] { dockStatusBar(W, H); });
     trap([&] { frametoolbar.Width(static_cast<float>(W)); });
     trap([&] {
-        const float room =
-            m.Toolbar1.Width() + cmbTileSet.Width() + picInfo.Width() + m.ToolbarSelectShow.Width() + 350;
+        // The room is measured for the bar's own width, not the one an earlier layout narrowed it
+        // to: otherwise the next layout finds room, widens it, and the one after narrows it again.
+        const float room = m.Toolbar1.Width() + cmbTileSet.Width() + kInfoBarWidth + m.ToolbarSelectShow.Width() + 350;
         if (room < W) {
             picInfo.Width(kInfoBarWidth);
             cmbTileSet.Left(W - cmbTileSet.Width() - 5 * px);
@@ -431,6 +503,14 @@ void frmMainForm::GPS_mouseMoved(double x, double y, int16_t zone)
     picInfo.Refresh();
 }
 
+void frmMainForm::coordinateFormChanged()
+{
+    infoCoordText1.clear();
+    infoCoordText2.clear();
+    infoZoneText.clear();
+    picInfo.Refresh();
+}
+
 void frmMainForm::GPS_updateZoom(double zoom)
 {
     // The scale last reported is the one the settings keep for the next start.
@@ -457,32 +537,22 @@ void frmMainForm::picInfo_Paint()
 {
     // On a narrow window the bar is narrower than its texts' places were set for.
     const float px = static_cast<float>(twipsPerPixelX) * kInfoBarWidth / std::max(picInfo.Width(), 1.0f);
-    // The places come closer together on a narrowed bar while the texts keep their width: each
-    // text starts no earlier than a space after the one before it.
-    float firstFree = 0;
-    auto draw = [&](const std::string& text, int32_t x) {
-        if (text.empty())
-            return;
-        const float left = std::max(std::round(x / px), firstFree);
-        picInfo.CurrentX(left);
-        picInfo.CurrentY(std::round(75 / px));
-        picInfo.Print(text);
-        firstFree = left + picInfo.TextWidth(text + kTextGap);
-    };
-    if (CoordinateType == 0)
-        draw(infoZoneText, infoZoneX);
-    draw(infoCoordText1, infoCoordX1);
-    draw(infoCoordText2, infoCoordX2);
-    // The scale keeps its whole text on a narrowed bar: it moves left of its place where the
-    // place leaves too little room before the bar's end.
-    const float end = picInfo.ScaleWidth() - 7;
-    const float scaleLeft =
-        std::max(0.0f, std::min(std::round(infoScaleX / px), std::floor(end - picInfo.TextWidth(infoScaleText) - 4)));
-    picInfo.CurrentX(scaleLeft);
-    picInfo.CurrentY(std::round(75 / px));
-    picInfo.Print(infoScaleText);
+    std::vector<PlacedText> coordinates;
+    if (CoordinateType == 0 && !infoZoneText.empty())
+        coordinates.push_back({&infoZoneText, infoZoneX});
+    for (const PlacedText text : {PlacedText{&infoCoordText1, infoCoordX1}, PlacedText{&infoCoordText2, infoCoordX2}})
+        if (!text.text->empty())
+            coordinates.push_back(text);
+    const float end = picInfo.ScaleWidth() - kSeparatorRoomPixels;
+    const std::vector<float> lefts = fitInfoBarTexts(picInfo, coordinates, {&infoScaleText, infoScaleX}, px, end);
+    const float top = std::round(75 / px);
+    for (size_t i = 0; i < lefts.size(); ++i) {
+        picInfo.CurrentX(lefts[i]);
+        picInfo.CurrentY(top);
+        picInfo.Print(i < coordinates.size() ? *coordinates[i].text : infoScaleText);
+    }
     const float h = picInfo.ScaleHeight();
-    for (float x : {0.0f, scaleLeft - 7, end}) {
+    for (float x : {0.0f, lefts.back() - kSeparatorRoomPixels, end}) {
         picInfo.Line(x, 0, x, h, 0x808080);
         picInfo.Line(x + 1, 0, x + 1, h, 0xFFFFFF);
     }

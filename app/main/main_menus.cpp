@@ -110,8 +110,10 @@ void MainMenus::build(forms::Form* form)
             for (int i = 0; i < line.count; ++i)
                 (*built.array)(i).Enabled(false);
     }
-    for (int i = 0; i < static_cast<int>(std::size(kShadeCaptions)); ++i)
+    for (int i = 0; i < static_cast<int>(std::size(kShadeCaptions)); ++i) {
         (*this)(MenuId::mnuShade, i).Caption(kShadeCaptions[i]);
+        (*this)(MenuId::mnuShade, i).Checkable(true);
+    }
     (*this)(MenuId::mnuShade, 0).Checked(true);
 }
 

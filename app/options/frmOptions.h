@@ -268,6 +268,7 @@ private:
     void applyTileSetsPage(forms::ErrorTrap& trap, int32_t mask1, int32_t mask2);
     void applyFileList();
     void sendAppliedSettings(forms::ErrorTrap& trap);
+    void showAppliedSettings(forms::ErrorTrap& trap, bool coordinateFormChanged);
     void cmdOK_Click();
 
     // Display handlers (options_display.cpp).

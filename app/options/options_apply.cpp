@@ -5,10 +5,12 @@
 #include "app/files/tile_set_check_list.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
+#include "app/main/room_handoffs.h"
 #include "app/options/frmOptions.h"
 #include "app/options/options_scales.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/list_columns.h"
 #include "app/shell/setting_ports.h"
 #include "app/shell/setting_receivers.h"
@@ -75,6 +77,7 @@ int16_t frmOptionsForm::cmdApply_Click()
     // given is already the new one. The units themselves are the file list's to store: changing
     // them rebuilds that list.
     paceBeforeApply = UsePace;
+    const int16_t coordinatesBefore = CoordinateType;
     trap([&] { applySettingChecks(); });
     applyGeneralPage(trap);
     applyUnitsPage(trap);
@@ -84,6 +87,7 @@ int16_t frmOptionsForm::cmdApply_Click()
     applyInternetPage(trap);
     applyTileSetsPage(trap, mask1, mask2);
     sendAppliedSettings(trap);
+    showAppliedSettings(trap, CoordinateType != coordinatesBefore);
     return 0;
 }
 
@@ -227,6 +231,20 @@ void frmOptionsForm::sendAppliedSettings(forms::ErrorTrap& trap)
     SendGridProps(trap);
     SendArrowProps(trap);
     SendInternetSettings(trap);
+}
+
+// What shows the settings follows them at once rather than at the next zoom or pointer move.
+void frmOptionsForm::showAppliedSettings(forms::ErrorTrap& trap, bool coordinateFormChanged)
+{
+    frmMainForm* main = MainWindow();
+    if (!main)
+        return;
+    if (coordinateFormChanged)
+        trap([&] { main->coordinateFormChanged(); });
+    // The grid, the colours and the arrows are drawn on the map's next frame.
+    trap([] { RepaintMap(); });
+    // The shading legend writes its ends in the units just applied.
+    trap([&] { RunViewHooks(main->handOffs().shadingRangeChanged); });
 }
 
 void frmOptionsForm::applyFileList()

@@ -1,12 +1,12 @@
 #include "app/shell/proxy_password.h"
 
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/port/safe_file.h"
 
 namespace mapwright {
 
@@ -28,7 +28,7 @@ std::string loadProxyPassword(const std::string& settingsPath)
     return text.str();
 }
 
-bool storeProxyPassword(const std::string& settingsPath, const std::string& password)
+bool storeProxyPassword(const std::string& settingsPath, const std::string& password, std::string* error)
 {
     const std::string path = proxyPasswordPath(settingsPath);
     if (password.empty()) {
@@ -36,20 +36,12 @@ bool storeProxyPassword(const std::string& settingsPath, const std::string& pass
         std::filesystem::remove(path, ignored);
         return true;
     }
-    const std::string temp = path + ".new";
-    unlink(temp.c_str());
-    // Created readable by the user alone from the first byte on.
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = write(fd, password.data(), password.size()) == static_cast<ssize_t>(password.size());
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    port::SafeFileWriter out(path, port::SavedAccess::OwnerOnly);
+    if (out.write(password) && out.commit())
+        return true;
+    if (error)
+        *error = out.error();
+    return false;
 }
 
 } // namespace mapwright

@@ -277,10 +277,16 @@ bool SaveSettings(const ShownFileList* shownList)
     writeSettingsSection(store, "Fonts");
     settingsSaveStep([&] { SaveListColumns(store, shownList); });
     writeSettingsSection(store, "Network");
-    const bool protectedPassword = storeProxyPassword(store.filePath(), ProxyPass);
+    std::string passwordFailure;
+    const bool protectedPassword = storeProxyPassword(store.filePath(), ProxyPass, &passwordFailure);
     settingsSaveStep([&] { store.DeleteKey("Network", "ProxyPass"); });
-    if (!protectedPassword)
+    // The password is never put in the settings file in its place: its own file stays as it was,
+    // and the user is told why.
+    if (!protectedPassword) {
         store.SaveSettingStr("Network", "ProxyPass", "");
+        forms::MsgBox(
+            port::writeFailureMessage(proxyPasswordPath(store.filePath()), passwordFailure), forms::vbCritical);
+    }
     for (const char* section : {"Networks", "PolyTest", "MultiPlayback", "3d", "Athlete"})
         writeSettingsSection(store, section);
     // The settings file stays as it was; the user is told why, at exit too.

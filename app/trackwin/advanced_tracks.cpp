@@ -1,5 +1,7 @@
 #include "app/trackwin/advanced_tracks.h"
 
+#include <algorithm>
+
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -8,6 +10,7 @@
 #include "app/shell/form_subclass.h"
 #include "app/text/list_sort.h"
 #include "app/text/unit_text.h"
+#include "app/text/widest_text.h"
 #include "app/trackwin/track_calls.h"
 #include "app/trackwin/track_windows.h"
 
@@ -53,12 +56,25 @@ constexpr TrackToolEntry kTrackTools[] = {
         "applications of this function for any downloaded elevation data."},
 };
 
+// The captions of the value box and of the check box, one for each tool that shows them.
+constexpr const char* kTargetPointsCaption = "Number of Points";
+constexpr const char* kSpacingCaption = "Minimum distance between points";
+constexpr const char* kKeepNoiseCaption = "Keep Noise updated (don't use with large files)";
+constexpr const char* kMaxDetailCaption = "Use Max DEM Detail";
+
 constexpr const char* kDefaultTargetPoints = "10000";
 constexpr const char* kDefaultSpacing = "100";
 constexpr int kMinTargetPoints = 2;
 
 // Layout (twips): the table grows with the window above the two frames.
 constexpr float kTableTopMargin = 4045, kMinInnerHeight = 4080, kSideMargin = 200, kMinInnerWidth = 250;
+// The action row's right part (twips): the value's caption, then its box; the check box below
+// them, moved left where its caption would reach past the frame's right margin.
+constexpr float kCaptionLeft = 6420, kCaptionToBox = 80, kFrameRightMargin = 120;
+// Room beside a caption's text (pixels): a label's margins; a check box's indicator, its gap and
+// its margins.
+constexpr int kLabelPaddingPixels = 4;
+constexpr int kCheckIndicatorPixels = 28;
 
 void clearTrackNoiseMarks() { SendDebugCommand(DebugCommand::ClearNoiseMarks); }
 
@@ -114,9 +130,7 @@ frmAdvancedTrackForm::frmAdvancedTrackForm() : ToolWindowForm("frmAdvancedTrack"
     Frame1.Move(120, 2520, 10920, 900);
     Label1.Move(120, 200, 1600, 285);
     typecombo.Move(1800, 160, 4560, 360);
-    Label2.Move(6420, 200, 2040, 285);
-    distbox.Move(8500, 160, 1000, 315);
-    chkMaxDetail.Move(6420, 520, 4380, 285);
+    placeActionCaptions();
     cmdProceed.Move(1800, 500, 1600, 375);
     cmdCancel.Move(3600, 500, 1200, 375);
     Frame2.Move(120, 3440, 10920, 1800);
@@ -144,6 +158,22 @@ void frmAdvancedTrackForm::Form_Load()
     trackView.ColumnHeaders.Add(0, "", "Track #", 960);
     SubclassForm(*this);
     LayerCombo_Click();
+}
+
+// The captions take the width of the longest each may show in the desktop's font, which may be
+// wider than the one the window was laid out for.
+void frmAdvancedTrackForm::placeActionCaptions()
+{
+    const auto tpp = static_cast<float>(forms::Screen.TwipsPerPixelX());
+    const float captionWidth = tpp *
+        static_cast<float>(WidestTextPixels(Label2.widget()->font(), {kTargetPointsCaption, kSpacingCaption}) +
+            2 * kLabelPaddingPixels);
+    Label2.Move(kCaptionLeft, 200, captionWidth, 285);
+    distbox.Move(Label2.Left() + captionWidth + kCaptionToBox, 160, 1000, 315);
+    const float checkWidth = tpp *
+        static_cast<float>(WidestTextPixels(chkMaxDetail.widget()->font(), {kKeepNoiseCaption, kMaxDetailCaption}) +
+            kCheckIndicatorPixels);
+    chkMaxDetail.Move(std::min(kCaptionLeft, Frame1.Width() - kFrameRightMargin - checkWidth), 520, checkWidth, 285);
 }
 
 std::string frmAdvancedTrackForm::chosenPath()
@@ -201,19 +231,19 @@ void frmAdvancedTrackForm::typecombo_Click()
     actionDescBox.Text(kTrackTools[index].description);
     const TrackTool tool = trackToolOfEntry(index);
     if (tool == TrackTool::Highlight) {
-        chkMaxDetail.Caption("Keep Noise updated (don't use with large files)");
+        chkMaxDetail.Caption(kKeepNoiseCaption);
         chkMaxDetail.Visible(true);
     } else if (tool == TrackTool::Simplify) {
-        Label2.Caption("Number of Points");
+        Label2.Caption(kTargetPointsCaption);
         distbox.Text(kDefaultTargetPoints);
         distbox.Visible(true);
         cmdCancel.Visible(true);
     } else if (tool == TrackTool::Interpolate) {
-        Label2.Caption("Minimum distance between points");
+        Label2.Caption(kSpacingCaption);
         distbox.Text(kDefaultSpacing);
         distbox.Visible(true);
     } else if (tool == TrackTool::AddElevation) {
-        chkMaxDetail.Caption("Use Max DEM Detail");
+        chkMaxDetail.Caption(kMaxDetailCaption);
         chkMaxDetail.Visible(true);
         cmdCancel.Visible(true);
     }

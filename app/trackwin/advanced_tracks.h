@@ -46,6 +46,7 @@ protected:
 
 private:
     void typecombo_Click();
+    void placeActionCaptions();
     void refreshTracks();
     void stopLongActions();
     std::string chosenPath();

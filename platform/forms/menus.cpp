@@ -89,6 +89,8 @@ void Menu::Checked(bool checked)
     action_->setChecked(checked);
 }
 
+void Menu::Checkable(bool checkable) { action_->setCheckable(checkable || checked_); }
+
 void Menu::Visible(bool visible)
 {
     visible_ = visible;

@@ -38,6 +38,9 @@ public:
     void Caption(const std::string& caption);
     bool Checked() const { return checked_; }
     void Checked(bool checked);
+    // An entry of a group one of which is ticked shows its check box while it is not ticked too;
+    // any other entry gains one when it is first ticked.
+    void Checkable(bool checkable);
     bool Visible() const { return visible_; }
     void Visible(bool visible);
     bool Enabled() const { return enabled_; }

@@ -72,7 +72,7 @@ std::string writeFailureMessage(const std::string& path, const std::string& reas
 
 SafeFileWriter::~SafeFileWriter() { abandon(); }
 
-bool SafeFileWriter::open(const std::string& target)
+bool SafeFileWriter::open(const std::string& target, SavedAccess access)
 {
     abandon();
     target_ = target;
@@ -99,9 +99,12 @@ bool SafeFileWriter::open(const std::string& target)
         temp_.clear();
         return false;
     }
-    // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
+    // The copy is made readable by the user alone (save_copies.h): a secret's stays so. Any other
+    // keeps the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
     struct stat existing { };
-    if (::stat(replaced_.c_str(), &existing) == 0) {
+    if (access == SavedAccess::OwnerOnly) {
+        ::fchmod(fd_, S_IRUSR | S_IWUSR);
+    } else if (::stat(replaced_.c_str(), &existing) == 0) {
         ::fchmod(fd_, existing.st_mode & 07777);
     } else {
         mode_t mask = ::umask(0);

@@ -11,15 +11,22 @@
 
 namespace port {
 
+// Who may read a saved file: as the file it replaces could (a new file as the umask lets), or the
+// user alone from the instant its copy is made (a secret, never readable by others on the way).
+enum class SavedAccess { AsReplaced, OwnerOnly };
+
 class SafeFileWriter {
 public:
     SafeFileWriter() = default;
-    explicit SafeFileWriter(const std::string& target) { open(target); }
+    explicit SafeFileWriter(const std::string& target, SavedAccess access = SavedAccess::AsReplaced)
+    {
+        open(target, access);
+    }
     ~SafeFileWriter(); // abandons (removes the temporary file) unless commit() succeeded
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    bool open(const std::string& target);
+    bool open(const std::string& target, SavedAccess access = SavedAccess::AsReplaced);
     bool write(std::string_view bytes);
     bool write(const void* data, size_t size) { return write(std::string_view(static_cast<const char*>(data), size)); }
     // printf-style, locale-free (see numbers.h).

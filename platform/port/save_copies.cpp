@@ -39,11 +39,11 @@ constexpr int kMostLinksFollowed = 40;
 // The kinds of file whose saves are written through a hidden copy: the saved formats, the exports
 // made beside them, the pictures of the view with their world files (the picture's or the KMZ's
 // extension with its middle letter dropped and a "w" added) and projection files, the view
-// parameters and the photo page; the settings file, and the program's data files (the elevation
-// and tile indexes with the tile index's backup).
+// parameters and the photo page; the settings file and the proxy password's beside it, and the
+// program's data files (the elevation and tile indexes with the tile index's backup).
 constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log",
     ".upt", ".spot", ".svg", ".shp", ".csv", ".js", ".kmz", ".png", ".jpg", ".bmp", ".pgw", ".jgw", ".bpw", ".kzw",
-    ".prj", ".mwv", ".html", ".ini", ".dat", ".back"};
+    ".prj", ".mwv", ".html", ".ini", ".proxy", ".dat", ".back"};
 
 // The staging folder of a save of several files, and the name its staged files begin with.
 constexpr std::string_view kFolderMark = ".shape-";
@@ -307,6 +307,7 @@ int createHeldFile(const std::string& pattern, std::string& path)
     return createHeld(
         path, pattern,
         [&](std::string& name) {
+            // Made readable and writable by the user alone.
             fd = ::mkostemp(name.data(), O_CLOEXEC);
             if (fd >= 0 && fileMadeSeam())
                 fileMadeSeam()(name);
@@ -407,14 +408,21 @@ std::string stagedNameFor(const std::string& target)
     return name;
 }
 
+std::string stagedMemberNameFor(const std::string& target)
+{
+    return std::string(kStagedName) + copiedNameOf(fileNameOf(target));
+}
+
 bool isStagedCopyOf(const std::string& copy, const std::string& target, const std::string& folder)
 {
     const std::string_view staging = folderOf(copy);
+    const std::string_view name = fileNameOf(copy);
+    const bool namedForTarget = (!extensionOf(fileNameOf(target)).empty() && name == stagedNameFor(target)) ||
+        name == stagedMemberNameFor(target);
     struct stat stagingParent {
     }, named{};
     // The same folder however the two paths name it (one relative, one absolute).
-    return !extensionOf(fileNameOf(target)).empty() && isStagingFolder(staging) &&
-        fileNameOf(copy) == stagedNameFor(target) &&
+    return namedForTarget && isStagingFolder(staging) &&
         ::stat(folderOfCopies(std::string(staging)).c_str(), &stagingParent) == 0 &&
         ::stat(folder.c_str(), &named) == 0 && sameFile(stagingParent, named);
 }

@@ -21,9 +21,10 @@ std::string savedFileOf(const std::string& target);
 // symbolic links"): such a path names no file, and a save must not put one in the link's place.
 bool linksGoRound(const std::string& path);
 
-// Creates the hidden copy for the target, held for this save: its descriptor (open for writing,
-// closed on exec), or -1 with errno set. holdFd is a second descriptor of the same open file that
-// keeps the hold while the first is closed; close it only once the copy is renamed or removed.
+// Creates the hidden copy for the target, held for this save and made readable and writable by
+// the user alone: its descriptor (open for writing, closed on exec), or -1 with errno set. holdFd
+// is a second descriptor of the same open file that keeps the hold while the first is closed;
+// close it only once the copy is renamed or removed.
 int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd);
 
 // Makes a hidden file from the pattern (its last six letters made unique) in a folder remembered
@@ -65,18 +66,21 @@ int removeStaleSaveCopiesOf(const std::string& target);
 // folder is swept once in a run: later calls for it do nothing.
 int removeStaleSaveCopiesOnceIn(const std::string& folder);
 
-// A save that replaces several files at once (a shapefile's set) stages them in a hidden folder
-// beside the target (".shape-XXXXXX"), held like a copy from its creation to its removal. The
-// staged files in it are named "staged" with their extension. Answers the folder's path, or empty
-// with errno set; holdFd keeps the hold: close it once the folder is removed.
+// A save that replaces several files at once (a shapefile's set, the photo page) stages them in a
+// hidden folder beside the target (".shape-XXXXXX", the name kept for every kind of set), held like
+// a copy from its creation to its removal. Answers the folder's path, or empty with errno set;
+// holdFd keeps the hold: close it once the folder is removed.
 std::string createSaveFolder(const std::string& target, int& holdFd);
 
-// The name a staging folder's file for the target has: "staged" with the target's extension in
-// lower case.
+// The name a shapefile set's staged file for the target has: "staged" with the target's extension
+// in lower case (the library that writes the set names its files by the shape file's).
 std::string stagedNameFor(const std::string& target);
+// The name a staged file for the target has in a set of files of any names (staged_file_set.h):
+// "staged." and the target's own name, shortened as a copy's is.
+std::string stagedMemberNameFor(const std::string& target);
 
-// The copy is a staged file for the target (its name, stagedNameFor) in a staging folder that lies
-// in the folder.
+// The copy is a staged file for the target (its name, stagedNameFor or stagedMemberNameFor) in a
+// staging folder that lies in the folder.
 bool isStagedCopyOf(const std::string& copy, const std::string& target, const std::string& folder);
 
 // The folder whose sweep removes or finishes what a save left of the copy: the copy's own folder,

@@ -198,20 +198,6 @@ struct ClimbingWalk {
             sampleAlong(p, c, dist, eP, kTopoUsaSpacing, false);
     }
 
-    // The points the walk takes: the first whose easting is not negative, then every later one
-    // east of 0.
-    static std::vector<size_t> walked(const PointList& list)
-    {
-        std::vector<size_t> walk;
-        size_t first = 0;
-        while (first < list.points.size() && list.points[first].easting < 0)
-            ++first;
-        for (size_t i = first; i < list.points.size(); ++i)
-            if (i == first || list.points[i].easting > 0)
-                walk.push_back(i);
-        return walk;
-    }
-
     // The track's elevations with their gaps bridged, smoothed over halfWidth points on either
     // side; none for a track without elevations.
     static std::optional<SmoothedElevations> smoothedOf(
@@ -224,7 +210,7 @@ struct ClimbingWalk {
 
     void track(const PointList& list)
     {
-        const std::vector<size_t> walk = walked(list);
+        const std::vector<size_t> walk = walkedPoints(list.points);
         std::optional<SmoothedElevations> filtered;
         if (o.extra2 > 0)
             filtered = smoothedOf(list, walk, static_cast<int>(o.extra2));

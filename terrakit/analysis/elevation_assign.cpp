@@ -144,9 +144,7 @@ struct Assignment {
     }
 };
 
-} // namespace
-
-int assignElevations(const std::string& path, int mode, bool coarseTiles)
+int assignEveryElevation(const std::string& path, int mode, bool coarseTiles, bool& progressShown)
 {
     int32_t id = 0;
     {
@@ -179,9 +177,11 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
                 });
                 return -1;
             }
-            if (i % kStatusEvery == 0)
+            if (i % kStatusEvery == 0) {
                 FireUpdateStatusBar(port::cformat("---Assign Elevation: Track %d, point %d of %d\n",
                     static_cast<int>(t + 1), static_cast<int>(i), static_cast<int>(count)));
+                progressShown = true;
+            }
             TrackPoint at{};
             // The host ran its messages while the status line was shown: the file or its points
             // may have gone.
@@ -213,6 +213,7 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
             }
         }
         FireUpdateStatusBar(trackCorrectedText(corrected, count, heldElevations));
+        progressShown = false;
     }
 
     for (size_t w = 0;; ++w) {
@@ -245,6 +246,19 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
         return true;
     });
     return present ? 0 : -1;
+}
+
+} // namespace
+
+int assignElevations(const std::string& path, int mode, bool coarseTiles)
+{
+    bool progressShown = false;
+    const int result = assignEveryElevation(path, mode, coarseTiles, progressShown);
+    // A run that stopped short (missing data, a cancel, the file closed) leaves no line telling
+    // of a run under way.
+    if (progressShown)
+        FireUpdateStatusBar("");
+    return result;
 }
 
 } // namespace terrakit

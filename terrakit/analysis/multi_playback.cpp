@@ -87,6 +87,16 @@ bool startPlaybackClock()
     return false;
 }
 
+// Whether a playback was under way (its riders are on the map).
+bool stopPlaybackClock()
+{
+    EngineGuard lock(sceneLock);
+    const bool wasActive = playback.multiPlayActive;
+    playback.multiPlayActive = false;
+    playback.multiPlaySpotMode = false;
+    return wasActive;
+}
+
 // False when nothing is left to play and the playback stopped.
 bool advancePlaybackClock(double seconds, const PlaybackView& view)
 {
@@ -154,11 +164,9 @@ std::string playbackTimeText()
 std::string startMultiPlayback(double seconds, int16_t command, const PlaybackView& view)
 {
     if (command != kPlayMainLayers && command != kPlayRaceLayers) {
-        if (command == kStopPlayback) {
-            EngineGuard lock(sceneLock);
-            playback.multiPlayActive = false;
-            playback.multiPlaySpotMode = false;
-        }
+        if (command == kStopPlayback && stopPlaybackClock() && view.repaint)
+            // The riders and their figures go from the map with the playback.
+            view.repaint();
         return {};
     }
     if (command == kPlayRaceLayers) {

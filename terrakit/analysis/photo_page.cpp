@@ -3,7 +3,8 @@
 #include <filesystem>
 
 #include "platform/port/line_ends.h"
-#include "platform/port/safe_file.h"
+#include "platform/port/paths.h"
+#include "platform/port/staged_file_set.h"
 
 #include "terrakit/analysis/photo_page_html.h"
 #include "terrakit/core/engine_locks.h"
@@ -90,15 +91,35 @@ bool copyPageLayer(const std::string& layerPath, const PhotoPageMap& map, PageLa
     return true;
 }
 
-bool saveMapPicture(
-    const std::function<bool(const std::string&)>& save, const std::string& destination, const char* name)
+std::string_view bytesOf(const std::vector<uint8_t>& picture)
 {
-    if (save(destination + "/" + name))
-        return true;
-    logPrintf("Error writing out %s\n", name);
-    hostMessageBox(
-        std::string("Geosnap: Error writing out ") + name + ", check Mapwright.log for more details.", MB_ICONERROR);
-    return false;
+    return {reinterpret_cast<const char*>(picture.data()), picture.size()};
+}
+
+// Logs why the page's file could not be written and tells the user; the page's answer then.
+int pageFileFailed(const std::string& name, const std::string& reason)
+{
+    if (reason.empty())
+        logPrintf("Error writing out %s\n", name.c_str());
+    else
+        logPrintf("Error writing out %s: %s\n", name.c_str(), reason.c_str());
+    hostMessageBox("Geosnap: Error writing out " + name + ", check Mapwright.log for more details.", MB_ICONERROR);
+    return kPhotoPageFailed;
+}
+
+bool stageMapPicture(const std::function<bool(std::vector<uint8_t>&)>& draw, port::StagedFileSet& page,
+    const std::string& destination, const char* name)
+{
+    std::vector<uint8_t> jpeg;
+    if (!draw(jpeg)) {
+        pageFileFailed(name, {});
+        return false;
+    }
+    if (!page.write(destination + "/" + name, bytesOf(jpeg))) {
+        pageFileFailed(name, page.error());
+        return false;
+    }
+    return true;
 }
 
 std::string pageInTextMode(const std::string& text)
@@ -114,23 +135,58 @@ std::string pageInTextMode(const std::string& text)
     return out;
 }
 
-// Makes the photo's thumbnail and copy in the destination; why it is left out of the page when
-// its copy is not there afterwards, else empty. A photo outside the photo folder is never copied
-// (a waypoint's link may name any file), nor shown by a thumbnail.
-std::string makePagePhotoFiles(const PagePhoto& photo, const std::string& destination, const PageLayerCopy& copy,
-    int thumbWidth, int thumbHeight, const PhotoPageMap& map)
+// A thumbnail that cannot be made or staged is not reported: the page still names it, and an
+// earlier one stays.
+void stageThumbnail(const PagePhoto& photo, const std::string& destination, int thumbWidth, int thumbHeight,
+    const PhotoPageMap& map, port::StagedFileSet& page)
+{
+    std::vector<uint8_t> jpeg;
+    if (map.makeThumbnail(photo.link, thumbWidth, thumbHeight, jpeg))
+        page.write(destination + "/th_" + photo.entry.fileName, bytesOf(jpeg));
+}
+
+// Stages the copy of a photo not yet in the destination; empty, or why it could not be.
+std::string stagePhotoCopy(const std::string& link, const std::string& target, port::StagedFileSet& page)
+{
+    const std::string staged = page.stage(target);
+    if (staged.empty())
+        return page.error();
+    std::error_code error;
+    if (fs::copy_file(link, staged, fs::copy_options::overwrite_existing, error))
+        return {};
+    page.unstage(target);
+    return error ? error.message() : "the file could not be copied";
+}
+
+// Stages the photo's thumbnail and, when the destination has none, its copy; why it is left out
+// of the page when its copy is not there afterwards, else empty. A photo outside the photo folder
+// is never copied (a waypoint's link may name any file), nor shown by a thumbnail.
+std::string stagePagePhotoFiles(const PagePhoto& photo, const std::string& destination, const PageLayerCopy& copy,
+    int thumbWidth, int thumbHeight, const PhotoPageMap& map, port::StagedFileSet& page)
 {
     const std::string target = destination + "/" + photo.entry.fileName;
     std::error_code error;
     const bool alreadyThere = fs::exists(target, error);
     if (!alreadyThere && !mayCopyPagePhoto(photo.link, copy.pictureFolder))
         return "it is not a JPEG in the photo folder " + copy.pictureFolder;
-    map.makeThumbnail(photo.link, destination + "/th_" + photo.entry.fileName, thumbWidth, thumbHeight);
-    if (alreadyThere || fs::copy_file(photo.link, target, fs::copy_options::skip_existing, error))
+    stageThumbnail(photo, destination, thumbWidth, thumbHeight, map, page);
+    if (alreadyThere)
         return {};
-    const std::string why = error ? error.message() : "the file could not be copied";
+    const std::string why = stagePhotoCopy(photo.link, target, page);
+    if (why.empty())
+        return {};
     logPrintf("Geosnap: cannot copy %s: %s\n", photo.link.c_str(), why.c_str());
     return "it could not be copied: " + why;
+}
+
+// Asks the host for the profile picture, saved where the page stages it.
+void stageProfilePicture(const std::string& destination, const PhotoPageMap& map, port::StagedFileSet& page)
+{
+    const std::string staged = page.stage(destination + "/profile.bmp");
+    if (staged.empty())
+        logPrintf("Geosnap: profile.bmp is not replaced: %s\n", page.error().c_str());
+    else
+        raise(EventId::exportProfile, staged, map.viewWidth, int32_t(0), int32_t(0));
 }
 
 } // namespace
@@ -167,8 +223,12 @@ bool mayCopyPagePhoto(const std::string& link, const std::string& pictureFolder)
 int exportGeosnapPage(const std::string& destination, const std::string& layerPath, int thumbWidth, int thumbHeight,
     const PhotoPageMap& map)
 {
-    if (!saveMapPicture(map.saveTopographic, destination, "topo.jpg") ||
-        !saveMapPicture(map.saveAerial, destination, "aerial.jpg"))
+    const std::string pagePath = destination + "/index.html";
+    port::StagedFileSet page(pagePath);
+    if (!page.ok())
+        return pageFileFailed("topo.jpg", page.error());
+    if (!stageMapPicture(map.pictureTopographic, page, destination, "topo.jpg") ||
+        !stageMapPicture(map.pictureAerial, page, destination, "aerial.jpg"))
         return kPhotoPageFailed;
 
     PageLayerCopy copy;
@@ -176,7 +236,7 @@ int exportGeosnapPage(const std::string& destination, const std::string& layerPa
         return kPhotoPageFailed;
     if (copy.hasTracks)
         map.sendProfile(copy.longestTrack);
-    raise(EventId::exportProfile, destination + "/profile.bmp", map.viewWidth, int32_t(0), int32_t(0));
+    stageProfilePicture(destination, map, page);
 
     if (copy.photos.empty() || (!map.photosShown && !map.waypointsShown)) {
         copy.photos.clear();
@@ -191,7 +251,7 @@ int exportGeosnapPage(const std::string& destination, const std::string& layerPa
         const PagePhoto& photo = copy.photos[static_cast<size_t>(k - 1)];
         raise(EventId::updateStatusBar, "Geosnap: Creating thumbnail for " + photo.link);
         raise(EventId::geosnapProgress, std::string(), int32_t(100 * k / inView));
-        const std::string leftOut = makePagePhotoFiles(photo, destination, copy, thumbWidth, thumbHeight, map);
+        const std::string leftOut = stagePagePhotoFiles(photo, destination, copy, thumbWidth, thumbHeight, map, page);
         if (leftOut.empty())
             content.photos.push_back(photo.entry);
         else
@@ -202,12 +262,10 @@ int exportGeosnapPage(const std::string& destination, const std::string& layerPa
     content.viewHeight = map.viewHeight;
     content.thumbWidth = thumbWidth;
     content.thumbHeight = thumbHeight;
-    std::string error;
-    if (!port::saveFileSafely(destination + "/index.html", pageInTextMode(geosnapPageHtml(content)), &error)) {
-        logPrintf("Error writing out index.html: %s\n", error.c_str());
-        hostMessageBox("Geosnap: Error writing out index.html, check Mapwright.log for more details.", MB_ICONERROR);
-        return kPhotoPageFailed;
-    }
+    if (!page.write(pagePath, pageInTextMode(geosnapPageHtml(content))))
+        return pageFileFailed("index.html", page.error());
+    if (!page.commit())
+        return pageFileFailed(std::string(port::fileNameOf(page.failedTarget())), page.error());
     raise(EventId::geosnapProgress, closingText, int32_t(-1));
     raise(EventId::updateStatusBar, std::string());
     return kPhotoPageWritten;

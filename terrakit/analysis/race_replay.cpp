@@ -187,7 +187,7 @@ void hideBeforeStart(Track& track, int64_t startTime)
     for (TrackPoint& point : track.list.points) {
         if (point.time < 0 || point.time >= startTime)
             continue;
-        if (point.easting > 0) {
+        if (point.isWalked()) {
             point.easting = -point.easting;
             point.northing = -point.northing;
         }

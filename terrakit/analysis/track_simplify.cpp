@@ -156,6 +156,8 @@ int16_t simplifyPreviewTo(int32_t trackIndex, int32_t numPoints, const std::stri
     }
     if (!removeCheapestPoints(toRemove)) {
         discardSimplifyPreview();
+        // The progress line counted removals from a preview that is gone: none of them stays.
+        FireUpdateStatusBar("");
         requestRepaint(0);
         return 0;
     }

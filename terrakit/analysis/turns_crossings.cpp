@@ -21,13 +21,11 @@ constexpr int kCrossingReachBefore = 20, kCrossingReachAfter = 19;
 // Segments that share a point, or start within this many points of each other, always touch.
 constexpr int kCrossingNeighbours = 2;
 
-bool usableForTurns(const TrackPoint& p) { return p.easting >= 0; }
-
-// The next usable point after index i, or -1.
+// The next point the walk takes after index i, or -1.
 int nextUsableAfter(const std::vector<TrackPoint>& points, int i)
 {
     for (int k = i + 1; k < static_cast<int>(points.size()); ++k)
-        if (usableForTurns(points[static_cast<size_t>(k)]))
+        if (points[static_cast<size_t>(k)].isWalked())
             return k;
     return -1;
 }
@@ -49,7 +47,7 @@ void markSharpTurns(const std::vector<TrackPoint>& points, int first, std::vecto
     double previousAngle = kNoTurnYet;
     int previous = first;
     for (int i = first + 1; i <= n - 2; ++i) {
-        if (!usableForTurns(points[static_cast<size_t>(i)]))
+        if (!points[static_cast<size_t>(i)].isWalked())
             continue;
         const int k = nextUsableAfter(points, i);
         if (k < 0)
@@ -72,13 +70,13 @@ void markSelfCrossings(const std::vector<TrackPoint>& points, std::vector<uint8_
     const int n = static_cast<int>(points.size());
     auto at = [&points](int index) -> const TrackPoint& { return points[static_cast<size_t>(index)]; };
     for (int i = 1; i <= n - 2; ++i) {
-        if (!usableForTurns(at(i)))
+        if (!at(i).isWalked())
             continue;
         const int k = nextUsableAfter(points, i);
         if (k < 0)
             return;
         for (int j = std::max(0, i - kCrossingReachBefore); j <= i + kCrossingReachAfter && j < n; ++j) {
-            if (!usableForTurns(at(j)))
+            if (!at(j).isWalked())
                 continue;
             const int m = nextUsableAfter(points, j);
             if (m < 0)

@@ -26,10 +26,11 @@ constexpr int32_t kPageAerialTileSet = 100;
 // Half the side of the square a photo waypoint takes on the map when no thumbnail is drawn.
 constexpr int32_t kPhotoMarkerHalfSide = 10;
 
-bool savePageBackBuffer(const std::string& path)
+bool pageBackBufferJpeg(std::vector<uint8_t>& jpeg)
 {
     selectTileLevel(false);
-    return dx.backBuffer && saveExportPicture(*dx.backBuffer, path);
+    // The page's map pictures are JPEG files: the ending names the format.
+    return dx.backBuffer && encodeExportPicture(*dx.backBuffer, ".jpg", jpeg);
 }
 
 PhotoPageMap photoPageOnTheMap()
@@ -42,15 +43,15 @@ PhotoPageMap photoPageOnTheMap()
         map.photosShown = downloadState().showPhotos;
         map.waypointsShown = overlaySettings.showWaypoints;
     }
-    map.saveTopographic = [](const std::string& path) {
+    map.pictureTopographic = [](std::vector<uint8_t>& jpeg) {
         const int server = kPageTopographicServer;
         changeTileSet(templateTileSetId(server, tileServers[server].maxZoom));
         Paint(1);
-        return savePageBackBuffer(path);
+        return pageBackBufferJpeg(jpeg);
     };
-    map.saveAerial = [](const std::string& path) {
+    map.pictureAerial = [](std::vector<uint8_t>& jpeg) {
         changeTileSet(kPageAerialTileSet);
-        return savePageBackBuffer(path);
+        return pageBackBufferJpeg(jpeg);
     };
     map.sendProfile = [](const Track& track) { sendProfile(track.list, track.name); };
     const bool thumbnailsDrawn = map.photosShown;
@@ -63,8 +64,8 @@ PhotoPageMap photoPageOnTheMap()
         return std::array<int32_t, 4>{
             x - kPhotoMarkerHalfSide, y - kPhotoMarkerHalfSide, x + kPhotoMarkerHalfSide, y + kPhotoMarkerHalfSide};
     };
-    map.makeThumbnail = [](const std::string& source, const std::string& output, int width, int height) {
-        return makePhotoThumbnail(source, output, width, height);
+    map.makeThumbnail = [](const std::string& source, int width, int height, std::vector<uint8_t>& jpeg) {
+        return photoThumbnailJpeg(source, width, height, jpeg);
     };
     return map;
 }

@@ -11,6 +11,7 @@
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/interaction.h"
+#include "terrakit/view/map_mouse.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/mouse_modes.h"
 #include "terrakit/view/navigation.h"
@@ -159,28 +160,43 @@ void panRepeatedly(int dx, int dy)
 }
 
 // Held arrows move the view after every key that gets this far, so a held arrow keeps
-// panning while other keys are typed.
-void moveByHeldArrows()
+// panning while other keys are typed. Whether the 3-D camera turned.
+bool moveByHeldArrows()
 {
     const InteractionState& k = interaction;
     const int held = k.arrowLeftHeld + k.arrowUpHeld + k.arrowRightHeld + k.arrowDownHeld;
     if (held == 0 || held > 2)
-        return;
+        return false;
     if (currentViewMode() == ViewMode::View3d) {
         const int step = k.shiftDown ? kFineCameraStep : kCameraStep;
         const int dx = (k.arrowLeftHeld - k.arrowRightHeld) * step;
         const int dy = (k.arrowUpHeld - k.arrowDownHeld) * step;
         rotate3dCamera(dx, dy);
-        return;
+        return true;
     }
     if (currentViewMode() != ViewMode::Map2d)
-        return;
+        return false;
     const int dx = (k.arrowRightHeld - k.arrowLeftHeld) * kArrowPanPixels;
     const int dy = (k.arrowDownHeld - k.arrowUpHeld) * kArrowPanPixels;
     // Two opposite arrows cancel; two across each other pan diagonally.
     if (held == 2 && (dx == 0 || dy == 0))
-        return;
+        return false;
     panRepeatedly(dx, dy);
+    return false;
+}
+
+// Where the 2-D map stands and at what scale; a key that changes it moves the ground under the
+// pointer.
+struct MapStand {
+    double easting, northing, zoom, latitude, longitude, degreesPerPixel;
+    ViewMode mode;
+    bool operator==(const MapStand&) const = default;
+};
+
+MapStand mapStand()
+{
+    return {view.UTMposX, view.UTMposY, view.UTMzoom, view.centerLat, view.centerLon, view.zoomDegPerPixel,
+        currentViewMode()};
 }
 
 void cancel3dBuild()
@@ -202,7 +218,8 @@ void enterCtrlPan()
     view.ctrlDown = 1;
 }
 
-void keyDownSteps(unsigned key)
+// Whether the 3-D camera turned.
+bool keyDownSteps(unsigned key)
 {
     switch (key) {
     case '3': toggle3dView(); break;
@@ -213,17 +230,17 @@ void keyDownSteps(unsigned key)
     const auto is = [key](int code) { return key == static_cast<unsigned>(code); };
     if (is(interaction.zoomInKey) || is(kNumpadPlusKey)) {
         zoomBySteps(kWheelNotch);
-        return;
+        return false;
     }
     if (is(interaction.zoomOutKey) || is(kNumpadMinusKey)) {
         zoomBySteps(-kWheelNotch);
-        return;
+        return false;
     }
     if (key == kShiftKey)
         interaction.shiftDown = 1;
     if (key == kCtrlKey) {
         enterCtrlPan();
-        return;
+        return false;
     }
     if (view.ctrlDown) {
         // Any other key ends the Ctrl state early; the pan mode stays until Ctrl is released.
@@ -234,7 +251,7 @@ void keyDownSteps(unsigned key)
     } else {
         commonKey(key);
     }
-    moveByHeldArrows();
+    return moveByHeldArrows();
 }
 
 void keyUpSteps(unsigned key)
@@ -259,7 +276,12 @@ void mapKeyDown(unsigned key)
 {
     const int cursor = view.currentCursor;
     guarded("CTerrakitCtrl::OnKeyDown", 0, [key] {
-        keyDownSteps(key);
+        const MapStand before = mapStand();
+        const bool turned = keyDownSteps(key);
+        // A zoom or pan key moves the map under a pointer that stands still; other keys leave the
+        // status line as it is.
+        if (turned || !(mapStand() == before))
+            reportPointerPosition();
         return 0;
     });
     if (!view.ctrlDown)

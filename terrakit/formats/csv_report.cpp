@@ -44,7 +44,7 @@ void writeCsvPoints(TextModeFile& out, const PointList& list)
     const int64_t first = list.points.front().time;
     const TrackPoint* previous = nullptr;
     for (const TrackPoint& p : list.points) {
-        if (p.easting > 0)
+        if (p.isWalked())
             UTMToLatLong(kWgs84Ellipsoid, p.northing, p.easting, p.zone, lat, lon);
         if (previous)
             distance += pointDistance(p, *previous);
@@ -62,7 +62,7 @@ void writeCsvWaypoints(TextModeFile& out, const Layer& layer)
     const auto text = [&](std::string_view value) { return csvTextField(TextModeFile::asUtf8(value, repaired)); };
     for (const Waypoint& w : layer.waypoints) {
         const TrackPoint& p = w.position;
-        if (!(p.easting > 0))
+        if (!p.isWalked())
             continue;
         double lat = 0, lon = 0;
         UTMToLatLong(kWgs84Ellipsoid, p.northing, p.easting, p.zone, lat, lon);

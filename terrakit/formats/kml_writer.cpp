@@ -29,7 +29,7 @@ constexpr const char* kKmlHead =
     "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\n"
     "<Document>\n";
 
-bool kmlPointWritten(const TrackPoint& p) { return p.easting > 0; }
+bool kmlPointWritten(const TrackPoint& p) { return p.isWalked(); }
 bool hasElevation(const TrackPoint& p) { return p.ele != kNoElevation && std::isfinite(p.ele); }
 
 class KmlDocument {

@@ -31,7 +31,7 @@ constexpr int64_t kFabricatedStep = 10;
 constexpr size_t kCourseNameBase = 12;
 
 // Deleted points are written as empty track points and have no time to give.
-bool tcxPointWritten(const TrackPoint& p) { return p.easting > 0; }
+bool tcxPointWritten(const TrackPoint& p) { return p.isWalked(); }
 
 bool hasIsoTime(const TrackPoint& p) { return !formatIsoTime(p.time).empty(); }
 

@@ -412,7 +412,7 @@ int writeTrack_TXF(const std::string& path, const Layer& layer)
             name = layerPath + "-" + std::to_string(t);
         bool written = false;
         for (const TrackPoint& p : layer.tracks[t].list.points) {
-            if (!(p.easting > 0))
+            if (!p.isWalked())
                 continue;
             double lat = 0, lon = 0;
             wgs84LatLonOf(p, lat, lon);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/port/numbers.h"
@@ -20,6 +21,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/reader_kit.h"
 #include "terrakit/model/track_analysis.h"
+#include "terrakit/model/track_elevations.h"
 #include "terrakit/model/wrapped_extent.h"
 
 namespace terrakit {
@@ -91,15 +93,11 @@ int64_t stepSeconds(const TrackPoint& from, const TrackPoint& to)
     return std::max<int64_t>(0, secondsBetween(to.time, from.time));
 }
 
-// The elevations a track's figures take, smoothed over two points on either side, for a track the
-// walk may take whole, each point with an elevation of its own, found out as the walk goes: the few
-// points near a stretch recorded as one long step take the line across it, the rest the plain
-// window (StreamedSmoothing), with nothing as long as the track. Each step is measured once, for
-// the smoothing and the walk's distance alike.
+// The streamed half of TrackElevations, in its shape (at, stepTo), taken on the guess that every
+// point holds an elevation and found out as the walk goes, without the pass over the whole track
+// that TrackElevations makes first to know it: a walk along a long track then reads each point once.
 class StreamedElevations {
 public:
-    static constexpr bool kWholeTrack = true;
-
     explicit StreamedElevations(const PointList& list) : smoothing_(list.points, kFiguresHalfWidth) { }
 
     // Whether the list may be walked so: its first point is live and holds an elevation.
@@ -109,7 +107,7 @@ public:
     }
     // Whether the walk takes point p with its elevation: a later point without one, or one the
     // walk skips, ends this walk (the track is then walked with its gaps bridged).
-    static bool takes(const TrackPoint& p) { return p.easting > 0 && p.ele != kNoElevation; }
+    static bool takes(const TrackPoint& p) { return p.isWalked() && p.ele != kNoElevation; }
 
     // Point k's elevation, for k in order along the walk.
     std::optional<double> at(size_t k) { return smoothing_.at(k); }
@@ -118,57 +116,6 @@ public:
 
 private:
     StreamedSmoothing smoothing_;
-};
-
-// The elevations a track's figures take where points hold none (or are deleted, or a point the walk
-// skips lies between): the gaps between the measured points are bridged and the bridged values
-// smoothed with the rest (smoothedAcrossGaps), so a gap adds nothing the line across it does not.
-// A track whose points all hold one with no long step between them takes the plain window. Before
-// the first and after the last measured point the elevation is not known.
-class TrackElevations {
-public:
-    static constexpr bool kWholeTrack = false;
-
-    TrackElevations(const PointList& list, size_t first) : list_(list)
-    {
-        plain_ = everyPointMeasured(list) && !holdsLongStep(list.points, kFiguresHalfWidth);
-        if (!plain_ && list.hasEle)
-            acrossGaps(first);
-    }
-
-    std::optional<double> at(size_t k) const
-    {
-        if (plain_)
-            return windowMeanElevation(list_.points, k, kFiguresHalfWidth);
-        if (known_.empty() || !known_[k])
-            return std::nullopt;
-        return elevations_[k];
-    }
-    double stepTo(const TrackPoint& previous, size_t k) const { return pointDistance(previous, list_.points[k]); }
-
-private:
-    // The points the statistics walk: the first live one, then every later one east of 0.
-    std::vector<size_t> walk(size_t first) const
-    {
-        const auto& points = list_.points;
-        std::vector<size_t> walked{first};
-        for (size_t k = first + 1; k < points.size(); ++k)
-            if (points[k].easting > 0)
-                walked.push_back(k);
-        return walked;
-    }
-
-    void acrossGaps(size_t first)
-    {
-        SmoothedElevations smoothed = smoothedAcrossGaps(list_.points, walk(first), kFiguresHalfWidth);
-        elevations_ = std::move(smoothed.values);
-        known_ = std::move(smoothed.known);
-    }
-
-    const PointList& list_;
-    bool plain_ = false;
-    std::vector<double> elevations_;
-    std::vector<uint8_t> known_;
 };
 
 // The running sums of one statistics pass.
@@ -287,9 +234,7 @@ struct StatsPass {
     {
         anyElevation = anyElevation || anyPointMeasured(list);
         const auto& own = list.points;
-        size_t first = 0;
-        while (first < own.size() && own[first].easting < 0)
-            ++first;
+        const size_t first = firstWalked(own);
         if (first == own.size())
             return;
         if (StreamedElevations::mayTake(list)) {
@@ -301,7 +246,7 @@ struct StatsPass {
                 return;
             *this = before;
         }
-        TrackElevations elevations(list, first);
+        TrackElevations elevations(list);
         walk(list, first, elevations);
     }
 
@@ -322,10 +267,10 @@ struct StatsPass {
         std::optional<double> previousEle = elevations.at(first);
         for (size_t k = first + 1; k < own.size(); ++k) {
             const TrackPoint& p = own[k];
-            if constexpr (Elevations::kWholeTrack) {
-                if (!Elevations::takes(p))
+            if constexpr (std::is_same_v<Elevations, StreamedElevations>) {
+                if (!StreamedElevations::takes(p))
                     return false;
-            } else if (!(p.easting > 0)) {
+            } else if (!p.isWalked()) {
                 continue;
             }
             ++s.numPoints;
@@ -409,7 +354,7 @@ void forEachLatLon(const TrackPoint* first, const TrackPoint* last, Visit&& visi
     int held = 0;
     for (; first != last; ++first) {
         const TrackPoint& p = *first;
-        if (p.easting < 0)
+        if (!p.isWalked())
             continue;
         batch[held] = &p;
         northing[held] = p.northing;
@@ -453,7 +398,7 @@ bool boundTrack(Track& track, WrappedBounds& wrapped)
         widen(track, lat, lat, lon, lon);
         wrapped.feed(lat, lon);
         any = true;
-        if (list.hasEle && p.easting > 0 && p.ele != kNoElevation) {
+        if (list.hasEle && p.isWalked() && p.ele != kNoElevation) {
             list.minEle = std::min(list.minEle, p.ele);
             list.maxEle = std::max(list.maxEle, p.ele);
         }
@@ -475,7 +420,7 @@ void computeLayerBoundsInOrder(Layer& layer)
     layer.wrapNorth = layer.wrapSouth = layer.wrapEast = layer.wrapWest = kInfinity;
     WrappedBounds wrapped{layer};
     for (const Waypoint& w : layer.waypoints) {
-        if (w.position.easting < 0)
+        if (!w.position.isWalked())
             continue;
         widen(layer, w.position.lat, w.position.lat, w.position.lon, w.position.lon);
         wrapped.feed(w.position.lat, w.position.lon);
@@ -524,7 +469,7 @@ void boundPointRun(const Track& track, BoundsRun& run)
             r.east = std::max(r.east, lo);
             r.west = std::min(r.west, lo);
         }
-        if (hasEle && p.easting > 0 && p.ele != kNoElevation) {
+        if (hasEle && p.isWalked() && p.ele != kNoElevation) {
             if (std::isnan(p.ele))
                 r.notANumber = true;
             if (!r.anyEle) {
@@ -588,7 +533,7 @@ bool computeLayerBoundsInPieces(Layer& layer)
         into.west = std::min(into.west, part.west);
     };
     for (const Waypoint& w : layer.waypoints) {
-        if (w.position.easting < 0)
+        if (!w.position.isWalked())
             continue;
         BoundsRunResult one;
         one.north = one.south = w.position.lat;
@@ -616,7 +561,7 @@ bool computeLayerBoundsInPieces(Layer& layer)
         layer.wrapWest = fed.west;
     }
     for (const Waypoint& w : layer.waypoints)
-        if (w.position.easting >= 0)
+        if (w.position.isWalked())
             widen(layer, w.position.lat, w.position.lat, w.position.lon, w.position.lon);
     size_t r = 0;
     for (size_t t = 0; t < layer.tracks.size(); ++t) {
@@ -704,12 +649,10 @@ double computeTrackLength(PointList& list)
     const auto& points = list.points;
     if (points.empty())
         return 0;
-    size_t kept = 0;
-    while (kept < points.size() && points[kept].easting < 0)
-        ++kept;
+    size_t kept = firstWalked(points);
     double length = 0;
     for (size_t k = kept + 1; k < points.size(); ++k) {
-        if (points[k].easting > 0) {
+        if (points[k].isWalked()) {
             length += pointDistance(points[kept], points[k]);
             kept = k;
         }

@@ -327,7 +327,7 @@ bool layerTimesValid(const Layer& layer)
         const std::vector<TrackPoint>& points = track.list.points;
         for (size_t i = 1; i < points.size(); ++i) {
             const TrackPoint& p = points[i];
-            if (p.easting > 0 && (p.time == kNoTime || p.time < points[0].time))
+            if (p.isWalked() && (p.time == kNoTime || p.time < points[0].time))
                 return false;
         }
     }

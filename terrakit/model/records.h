@@ -57,6 +57,10 @@ struct TrackPoint {
     double lon; // degrees
 
     bool isDeleted() const { return easting < 0; }
+    // Whether a walk over points (a track's length, statistics, profile, writers, the picks among
+    // waypoints) takes this point: one with an easting of 0 or more, neither flagged deleted nor
+    // without a number for its position.
+    bool isWalked() const { return easting >= 0; }
 };
 
 static_assert(sizeof(TrackPoint) == 72);

@@ -249,12 +249,18 @@ double StreamedSmoothing::acrossLongSteps(size_t k)
     return sum / static_cast<double>(before_.size() + 1 + after_.size());
 }
 
-std::vector<size_t> pointsNotDeleted(const std::vector<TrackPoint>& points)
+size_t firstWalked(const std::vector<TrackPoint>& points)
+{
+    const auto first = std::find_if(points.begin(), points.end(), [](const TrackPoint& p) { return p.isWalked(); });
+    return static_cast<size_t>(first - points.begin());
+}
+
+std::vector<size_t> walkedPoints(const std::vector<TrackPoint>& points)
 {
     std::vector<size_t> walk;
     walk.reserve(points.size());
     for (size_t k = 0; k < points.size(); ++k)
-        if (!points[k].isDeleted())
+        if (points[k].isWalked())
             walk.push_back(k);
     return walk;
 }
@@ -264,7 +270,7 @@ int smoothProfile(const PointList& list, PointList& out, int halfWidth)
     if (!list.hasEle)
         return -1;
     out = list;
-    const SmoothedElevations smoothed = smoothedAcrossGaps(list.points, pointsNotDeleted(list.points), halfWidth);
+    const SmoothedElevations smoothed = smoothedAcrossGaps(list.points, walkedPoints(list.points), halfWidth);
     for (size_t k = 0; k < list.points.size(); ++k)
         if (hasMeasuredElevation(list.points[k]))
             out.points[k].ele = smoothed.values[k];

@@ -15,9 +15,16 @@ namespace terrakit {
 // carry the same time (fractions included); a speed equal to minSpeed is stopped.
 bool isMoving(const TrackPoint& a, const TrackPoint& b);
 
-// Whether a point took part in the track with an elevation of its own: deleted points and
-// points the file gave no elevation hold none.
-inline bool hasMeasuredElevation(const TrackPoint& p) { return !p.isDeleted() && p.ele != kNoElevation; }
+// Whether a point took part in the track with an elevation of its own: points the walk does not
+// take (TrackPoint::isWalked) and points the file gave no elevation hold none.
+inline bool hasMeasuredElevation(const TrackPoint& p) { return p.isWalked() && p.ele != kNoElevation; }
+
+// The index of the first point a walk takes (TrackPoint::isWalked), or points.size() when none.
+size_t firstWalked(const std::vector<TrackPoint>& points);
+
+// The indexes of the points a walk takes, in track order: the walk of a track as its length, its
+// statistics, its climbs, its profile and the smoothing take it.
+std::vector<size_t> walkedPoints(const std::vector<TrackPoint>& points);
 
 // Whether a list flagged with elevations has a point that holds one: a reader may set the flag for
 // a format with room for elevations the file left empty.
@@ -65,10 +72,6 @@ inline double windowMeanElevation(const std::vector<TrackPoint>& points, size_t 
 // the walk, and those not walked, hold none.
 std::vector<uint8_t> bridgeElevationGaps(
     const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, std::vector<double>& values);
-
-// The indexes of the points that are not deleted, in order: the walk of a track as the profile
-// and the smoothing take it.
-std::vector<size_t> pointsNotDeleted(const std::vector<TrackPoint>& points);
 
 // A track's elevations as its figures take them: one value per point, and which points hold one.
 struct SmoothedElevations {
@@ -167,7 +170,7 @@ private:
 };
 
 // Fills out with a copy of list whose measured elevations are smoothed as above, over the points
-// that are not deleted; points without an elevation keep none. 0. -1, with out untouched, when
+// walked; points without an elevation keep none. 0. -1, with out untouched, when
 // the list has no elevations.
 int smoothProfile(const PointList& list, PointList& out, int halfWidth);
 

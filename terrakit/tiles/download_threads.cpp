@@ -27,6 +27,7 @@
 #include "terrakit/tiles/tile_dxt1.h"
 #include "terrakit/tiles/tile_fetch.h"
 #include "terrakit/tiles/tile_grid.h"
+#include "terrakit/tiles/tile_picture.h"
 #include "terrakit/tiles/tile_store.h"
 
 namespace terrakit {
@@ -292,20 +293,24 @@ bool restrictedFor(int thread, const TileRequest& request)
 
 enum class Stored { Kept, Unreadable, StoreFailed };
 
-// A map tile is kept as the pool keeps it, converted from the picture it holds; one whose picture
-// cannot be read is not kept. StoreFailed when the store could not keep it (a full disk, a
-// read-only store).
+// A map tile is kept as the pool keeps it: converted from the picture it holds, or as it arrived
+// once its picture has been read; one whose picture cannot be read is not kept, whichever way.
+// StoreFailed when the store could not keep it (a full disk, a read-only store).
 Stored storeTile(const TileRequest& request, const std::string& response)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(response.data());
     size_t size = response.size();
     std::vector<uint8_t> dds;
-    if (useDXT1() && !isElevationTileSet(request.tileSet)) {
+    // Elevation tiles hold samples, kept as they arrived.
+    const bool mapTile = !isElevationTileSet(request.tileSet);
+    if (mapTile && useDXT1()) {
         if (!convertTileToDds(response, request.tileSet, dds))
             return Stored::Unreadable;
         tileFetchState().downloadFailures = 0;
         bytes = dds.data();
         size = dds.size();
+    } else if (mapTile && !tilePictureReadable(bytes, size)) {
+        return Stored::Unreadable;
     }
     if (appendTile(request.tileSet, request.x, request.y, request.zone, bytes, size) < 0)
         return Stored::StoreFailed;

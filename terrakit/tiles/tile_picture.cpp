@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/imaging/image.h"
+
 namespace terrakit {
 namespace {
 
@@ -23,6 +25,12 @@ size_t findTilePicture(const uint8_t* data, size_t size)
             first = at;
     }
     return first;
+}
+
+bool tilePictureReadable(const uint8_t* data, size_t size)
+{
+    const size_t start = findTilePicture(data, size);
+    return start != kNoPicture && imaging::decodeImage(data + start, size - start).has_value();
 }
 
 } // namespace terrakit

@@ -12,4 +12,9 @@ inline constexpr size_t kNoPicture = static_cast<size_t>(-1);
 
 size_t findTilePicture(const uint8_t* data, size_t size);
 
+// Whether that picture decodes whole, as the map must decode a tile kept as it arrived to draw it:
+// false for a picture cut short, damaged, or missing. Nothing less than a whole decode will do, for
+// a kept tile the map cannot draw is dropped there and fetched again.
+bool tilePictureReadable(const uint8_t* data, size_t size);
+
 } // namespace terrakit

@@ -245,26 +245,30 @@ int createThumbnail(
 
 void setPhotoPageSlot(int slot) { photoPageSlot = slot; }
 
-int makePhotoThumbnail(const std::string& source, const std::string& outputPath, int width, int height)
+bool photoThumbnailJpeg(const std::string& source, int width, int height, std::vector<uint8_t>& jpeg)
 {
     if (width <= 0 || height <= 0)
-        return -1;
+        return false;
     gfx::TexturePtr texture =
         gfx::Texture::create(width, height, 1, gfx::UsageNone, gfx::Format::X8R8G8B8, gfx::Pool::SystemMem);
     if (!texture)
-        return -1;
+        return false;
     const int slot = photoPageSlot >= 0 ? photoPageSlot.load() : foregroundSlot();
     std::vector<uint8_t> bytes;
     std::string reason;
     if (readPhotoSource(source, slot, bytes, reason) != PhotoSource::Read) {
         logPrintf("makePhotoThumbnail: %s: %s\n", source.c_str(), reason.c_str());
-        return -1;
+        return false;
     }
     int fittedWidth = width, fittedHeight = height;
-    if (createThumbnail(fittedWidth, fittedHeight, texture, "", bytes.data(), bytes.size()) != 0)
-        return -1;
+    return createThumbnail(fittedWidth, fittedHeight, texture, "", bytes.data(), bytes.size()) == 0 &&
+        imaging::encodeJpeg(gfx::surfaceToImage(*texture->surfaceLevel(0)), 90, jpeg);
+}
+
+int makePhotoThumbnail(const std::string& source, const std::string& outputPath, int width, int height)
+{
     std::vector<uint8_t> jpeg;
-    if (!imaging::encodeJpeg(gfx::surfaceToImage(*texture->surfaceLevel(0)), 90, jpeg))
+    if (!photoThumbnailJpeg(source, width, height, jpeg))
         return -1;
     std::string error;
     if (!port::saveFileSafely(

@@ -51,6 +51,9 @@ int createThumbnail(
 // A width x height JPEG file at outputPath holding the photo at source (file or web address)
 // fitted at its top-left: 0 or -1.
 int makePhotoThumbnail(const std::string& source, const std::string& outputPath, int width, int height);
+// The same thumbnail as a JPEG file's bytes, for a set of files saved together; false when it
+// cannot be made.
+bool photoThumbnailJpeg(const std::string& source, int width, int height, std::vector<uint8_t>& jpeg);
 // The connection slot makePhotoThumbnail fetches on; the photo page's job sets it.
 void setPhotoPageSlot(int slot);
 

@@ -343,7 +343,7 @@ int insertPointsAtSelection()
         int c = -1;
         for (int i = 0; i < s; ++i) {
             out.push_back(points[static_cast<size_t>(i)]);
-            if (points[static_cast<size_t>(i)].easting > 0)
+            if (points[static_cast<size_t>(i)].isWalked())
                 c = i;
         }
         const TrackPoint& selected = points[static_cast<size_t>(s)];
@@ -352,7 +352,7 @@ int insertPointsAtSelection()
                 insertedMidpoint(points[static_cast<size_t>(c)], selected, points[static_cast<size_t>(c)].zone));
         out.push_back(selected);
         int k = s + 1;
-        while (k < n && points[static_cast<size_t>(k)].easting < 0)
+        while (k < n && !points[static_cast<size_t>(k)].isWalked())
             ++k;
         if (k < n) {
             out.push_back(

@@ -16,7 +16,7 @@ void handleMouseMove(int x, int y);
 void handleRightPress(int x, int y);
 // The map point under the pointer's last place told to the host again (with its elevation on the
 // 2-D map; the ground the 3-D view shows there, or none over its sky), for a view that changed
-// under a pointer that stood still (a wheel zoom).
+// under a pointer that stood still (a wheel zoom, a zoom or pan key).
 void reportPointerPosition();
 
 enum ChoiceKind : int16_t { kTrackChoice = 1, kWaypointChoice = 2, kPhotoChoice = 3 };

@@ -74,7 +74,7 @@ Waypoint* thumbnailUnder(int x, int y, int32_t& layerId)
         if (!layer.enabled)
             continue;
         for (Waypoint& waypoint : layer.waypoints)
-            if (waypoint.position.easting > 0 && insideScreenRect(waypoint, x, y)) {
+            if (waypoint.position.isWalked() && insideScreenRect(waypoint, x, y)) {
                 layerId = layer.id;
                 return &waypoint;
             }

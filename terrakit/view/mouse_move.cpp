@@ -237,7 +237,7 @@ void photoHover(int x, int y)
         if (!layer.enabled || under)
             continue;
         for (Waypoint& w : layer.waypoints)
-            if (w.position.easting > 0 && x >= w.screenRect[0] && x <= w.screenRect[2] && y >= w.screenRect[1] &&
+            if (w.position.isWalked() && x >= w.screenRect[0] && x <= w.screenRect[2] && y >= w.screenRect[1] &&
                 y <= w.screenRect[3]) {
                 under = &w;
                 layerId = layer.id;

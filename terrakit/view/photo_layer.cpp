@@ -241,7 +241,7 @@ void drawPhotoLayer()
             if (!layer.enabled)
                 continue;
             for (Waypoint& waypoint : layer.waypoints) {
-                if (!waypoint.isPhoto() || waypoint.position.easting <= 0)
+                if (!waypoint.isPhoto() || !waypoint.position.isWalked())
                     continue;
                 int ax = 0, ay = 0;
                 worldToScreen(ax, ay, waypoint.position);

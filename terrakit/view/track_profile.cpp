@@ -8,9 +8,9 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
-#include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/track_analysis.h"
+#include "terrakit/model/track_elevations.h"
 #include "terrakit/model/unit_texts.h"
 
 namespace terrakit {
@@ -79,46 +79,16 @@ private:
     bool patchable_ = false;
 };
 
-// The elevations are smoothed as they are sent: a copy of the track's points to smooth, or arrays
-// as long as the track, would cost more than the whole stream for a long track. A track whose
-// points all hold an elevation is smoothed point by point from the steps around each
-// (StreamedSmoothing, which also measures each step once for the distance); one with points that
-// hold none is smoothed aside, its gaps bridged as the figures bridge them (smoothedAcrossGaps): a
-// point inside a gap is sent on the line the chart draws there, and one before the first or after
-// the last measured point without an elevation.
-class ShownElevations {
-public:
-    explicit ShownElevations(const PointList& list) : list_(list)
-    {
-        if (!list.hasEle)
-            return;
-        if (everyPointMeasured(list))
-            streamed_.emplace(list.points, kFiguresHalfWidth);
-        else
-            smoothed_ = smoothedAcrossGaps(list.points, pointsNotDeleted(list.points), kFiguresHalfWidth);
-    }
-
-    // Point i's elevation, for i in order along the track.
-    double at(size_t i)
-    {
-        if (streamed_)
-            return streamed_->at(i);
-        if (!list_.hasEle)
-            return list_.points[i].ele;
-        return smoothed_.known[i] ? smoothed_.values[i] : kNoElevation;
-    }
-
-    // The length of the step from point i - 1 to point i.
-    double stepTo(size_t i)
-    {
-        return streamed_ ? streamed_->stepLength(i - 1) : pointDistance(list_.points[i - 1], list_.points[i]);
-    }
-
-private:
-    const PointList& list_;
-    std::optional<StreamedSmoothing> streamed_;
-    SmoothedElevations smoothed_;
-};
+// The elevation sent for point i: the figures' smoothed one (TrackElevations, which the statistics
+// walk too), so a point inside a gap is sent on the line the chart draws there and one before the
+// first or after the last measured point without an elevation; a list without elevations sends
+// its points' own.
+double shownElevation(const PointList& list, TrackElevations& elevations, size_t i)
+{
+    if (!list.hasEle)
+        return list.points[i].ele;
+    return elevations.at(i).value_or(kNoElevation);
+}
 
 void fireSamples(const PointList& list, const std::string& title)
 {
@@ -128,9 +98,10 @@ void fireSamples(const PointList& list, const std::string& title)
         return;
     }
     const TrackPoint& first = points.front();
-    ShownElevations shown(list);
-    raise(EventId::ReturnProfile, -list.count(), shown.at(0), 0.0, list.hasTime ? lowTime(first.time) : int32_t(0),
-        title, int16_t(first.hr), int16_t(first.cad), float(first.power), first.temp);
+    TrackElevations elevations(list);
+    raise(EventId::ReturnProfile, -list.count(), shownElevation(list, elevations, 0), 0.0,
+        list.hasTime ? lowTime(first.time) : int32_t(0), title, int16_t(first.hr), int16_t(first.cad),
+        float(first.power), first.temp);
     // One sample's arguments, refilled in place for each point: the stream allocates nothing a
     // point, not even for the time text.
     std::array<EventArg, 9> sample{int32_t(0), 0.0, 0.0, int32_t(0), std::string(), int16_t(0), int16_t(0), 0.0f, 0.0f};
@@ -140,10 +111,10 @@ void fireSamples(const PointList& list, const std::string& title)
     for (size_t i = 0; i < points.size(); ++i) {
         const TrackPoint& p = points[i];
         if (i > 0)
-            distance += shown.stepTo(i);
+            distance += elevations.stepTo(points[i - 1], i);
         // Each argument keeps its kind: written in place, not assigned as a new alternative.
         std::get<int32_t>(sample[0]) = int32_t(i);
-        std::get<double>(sample[1]) = shown.at(i);
+        std::get<double>(sample[1]) = shownElevation(list, elevations, i);
         std::get<double>(sample[2]) = distance;
         std::get<int32_t>(sample[3]) = list.hasTime ? lowTime(p.time) : int32_t(0);
         if (list.hasTime)

@@ -562,16 +562,23 @@ void waitForExportTiles(const std::string& downloadingStatus, bool reportProgres
     }
 }
 
-bool addExportPicture(port::SafeFileSet& files, const gfx::Surface& picture, const std::string& filename)
+bool encodeExportPicture(const gfx::Surface& picture, const std::string& filename, std::vector<uint8_t>& bytes)
 {
     const imaging::FileFormat format = exportPictureFormatOf(filename);
-    if (format == imaging::FileFormat::Unknown)
+    if (format != imaging::FileFormat::Unknown &&
+        gfx::succeeded(EXPORT_DX_CHECK(gfx::saveSurfaceToMemory(format, picture, bytes))))
+        return true;
+    logPrintf("Export: cannot make the picture '%s'\n", filename.c_str());
+    return false;
+}
+
+bool addExportPicture(port::SafeFileSet& files, const gfx::Surface& picture, const std::string& filename)
+{
+    if (exportPictureFormatOf(filename) == imaging::FileFormat::Unknown)
         return true;
     std::vector<uint8_t> bytes;
-    if (gfx::failed(EXPORT_DX_CHECK(gfx::saveSurfaceToMemory(format, picture, bytes)))) {
-        logPrintf("Export: cannot make the picture '%s'\n", filename.c_str());
+    if (!encodeExportPicture(picture, filename, bytes))
         return false;
-    }
     files.add(filename).write(bytes.data(), bytes.size());
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
@@ -73,6 +74,9 @@ void clearExportAfterFault();
 // Saves the surface by the file name's last four characters (".bmp", ".png", ".jpg", case
 // ignored); true as well for any other ending, which saves nothing.
 bool saveExportPicture(const gfx::Surface& picture, const std::string& filename);
+// The picture encoded as the file name's ending asks (".bmp", ".png", ".jpg", case ignored); false
+// when it cannot be, or for any other ending.
+bool encodeExportPicture(const gfx::Surface& picture, const std::string& filename, std::vector<uint8_t>& bytes);
 // The same picture added to a set of files saved together; false when it cannot be encoded.
 bool addExportPicture(port::SafeFileSet& files, const gfx::Surface& picture, const std::string& filename);
 

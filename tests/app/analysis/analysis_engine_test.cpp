@@ -4,12 +4,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <locale.h>
@@ -25,6 +25,7 @@
 #include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmClimb.h"
@@ -321,7 +322,7 @@ protected:
         mapwright::frmLapForm& w = *mapwright::frmLap;
         const std::string csv = dir.file("laps.csv");
         dialogs->files.push_back(forms::FileAnswer{{csv}});
-        QTest::mouseClick(w.ExportCMD.widget(), Qt::LeftButton);
+        testinput::click(w.ExportCMD.widget());
         EXPECT_TRUE(boxes->asked().empty());
         const std::vector<std::string> lines = fileLines(csv);
         EXPECT_FALSE(lines.empty());
@@ -639,6 +640,48 @@ TEST_F(AnalysisEngine, PlaybackMarkersCarryTheLinesTheTogglesAskFor)
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
 }
 
+// Stopped with "Stop" or with the window's close box, the playback takes its riders and their
+// figures off the map at once: the map shows what it showed before the playback began.
+TEST_F(AnalysisEngine, StopAndTheCloseBoxTakeTheRidersOffTheMap)
+{
+    frmMainForm* form = startEngine();
+    uint32_t now = 1000;
+    mapwright::frmMultiPlayForm* w = &openPlaybackOfLoopAndItsNextDayCopy(form, now);
+    QWidget* map = form->GPS.widget();
+    struct Ending {
+        const char* what;
+        std::function<void(mapwright::frmMultiPlayForm&)> end;
+    };
+    const Ending endings[] = {
+        {"Stop", [](mapwright::frmMultiPlayForm& window) { testinput::click(window.StopCmd.widget()); }},
+        {"the close box", [](mapwright::frmMultiPlayForm& window) { window.window()->close(); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        // The map stays where it is while the riders go.
+        for (forms::CheckBox* box : {&w->autoFollowCheck, &w->zoombox})
+            if (box->Value() == forms::vbChecked)
+                testinput::click(box->widget());
+        forms_test::pumpFor(20);
+        const QImage before = map->grab().toImage();
+        testinput::click(w->PlayCmd.widget());
+        for (int tick = 0; tick < 30 && w->playing(); ++tick) {
+            now += 1000;
+            w->Timer1.Tick();
+        }
+        ASSERT_TRUE(w->playing());
+        EXPECT_GT(differenceOf(map->grab().toImage(), before).pixels, 0) << "the riders are drawn";
+        ending.end(*w);
+        forms_test::pumpFor(20);
+        EXPECT_EQ(differenceOf(map->grab().toImage(), before).pixels, 0) << "the riders are gone";
+        if (forms::IsFormLoaded(mapwright::frmMultiPlay))
+            continue;
+        trigger(form, MenuId::cmdMultiPlay);
+        w = &*mapwright::frmMultiPlay;
+        w->tickCount = [&now] { return now; };
+    }
+}
+
 // Where only a sliver of the rides overlaps, the speeds can agree better than over the whole
 // rides at the true offset; such a sliver is no answer.
 TEST_F(AnalysisEngine, AutoOffsetFindsTheTrueStartOverASliverThatAgreesBetter)
@@ -786,7 +829,7 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
         const size_t linesBefore = w.statustext.Text().size();
         apptest::typeOver(w.filename, row.typed);
         boxes->clear();
-        QTest::mouseClick(w.cmdMakeNetwork.widget(), Qt::LeftButton);
+        testinput::click(w.cmdMakeNetwork.widget());
         ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.building(); }, 120000));
         ASSERT_EQ(boxes->asked().size(), 1u) << "one message, no question before it";
         EXPECT_EQ(boxes->asked().back().prompt, row.message) << w.statustext.Text();

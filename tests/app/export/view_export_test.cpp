@@ -68,7 +68,7 @@ protected:
     // A click on a check box's square, as a user ticks it.
     static void clickBox(forms::CheckBox& box)
     {
-        QTest::mouseClick(box.widget(), Qt::LeftButton, {}, QPoint(kBoxSquare, box.widget()->height() / 2));
+        testinput::click(box, QPoint(kBoxSquare, box.widget()->height() / 2));
     }
     static constexpr int kBoxSquare = 7;
 };
@@ -203,7 +203,7 @@ TEST_F(ViewExport, SizesAndDrawOrdersOutsideTheirLimitsAreRefusedBeforeTheFileIs
         boxes->clear();
         dialogs->fileRequests.clear();
         chooseFile(dir.file(row.drawOrder ? "view.kmz" : "view.png"), 1);
-        QTest::mouseClick(w.OKButton.widget(), Qt::LeftButton);
+        testinput::click(w.OKButton.widget());
         const auto exports = apptest::callsTo("exportView");
         if (!row.message.empty()) {
             ASSERT_EQ(boxes->asked().size(), 1u);

@@ -22,6 +22,7 @@
 #include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 #include "tests/support/without_permission_override.h"
 
 #include "app/analysis/frmAthlete.h"
@@ -396,10 +397,7 @@ TEST_F(LoadedFilesOnTheEngine, CtrlZAfterMovingAPointPutsTheFilesFiguresBack)
     }
     ASSERT_TRUE(map->rect().contains(point)) << "the loop is in view";
     const QPoint away = point + QPoint(60, 40);
-    QTest::mousePress(map, Qt::LeftButton, Qt::NoModifier, point);
-    for (int step = 1; step <= 4; ++step)
-        QTest::mouseMove(map, point + (away - point) * step / 4);
-    QTest::mouseRelease(map, Qt::LeftButton, Qt::NoModifier, away);
+    testinput::dragBy(map, point, away - point, 4);
     ASSERT_TRUE(forms_test::pumpUntil([&] { return cell(form, track, colLength) != length; })) << "the point moved";
 
     map->setFocus();

@@ -14,6 +14,7 @@
 #include "tests/app/support/recording_control.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 #include "app/files/layer_list.h"
 #include "app/files/tile_set_combo.h"
@@ -520,11 +521,11 @@ TEST_F(LoadedFiles, ThePaceSwitchRewritesTheLoadedFilesSpeedsAndTheySortByIt)
         ASSERT_NE(tabs, nullptr);
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->tabText(i) == "Units")
-                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+                testinput::click(tabs, tabs->tabRect(i).center());
         ASSERT_TRUE(o.pacecheck.widget()->isVisible());
-        QTest::mouseClick(o.pacecheck.widget(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        testinput::click(o.pacecheck.widget(), QPoint(8, 8));
         EXPECT_EQ(o.pacecheck.Value(), forms::vbChecked);
-        QTest::mouseClick(o.cmdOK.widget(), Qt::LeftButton);
+        testinput::click(o.cmdOK.widget());
     });
     QTest::keyClick(form->window(), Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(options.answered());

@@ -17,6 +17,7 @@
 #include "tests/app/support/saved_gpx.h"
 #include "tests/app/support/tab_click.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
 
 #include "app/gps/frmGPSDialog.h"
@@ -37,7 +38,7 @@ std::string pickFromDropDown(forms::ComboBox& ports, int row)
 {
     auto* list = static_cast<QComboBox*>(ports.widget());
     EXPECT_TRUE(forms_test::pumpUntil([&] { return list->isVisible(); }));
-    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 6, list->height() / 2));
+    testinput::click(list, QPoint(list->width() - 6, list->height() / 2));
     EXPECT_TRUE(forms_test::pumpUntil([&] { return list->view()->isVisible(); }));
     QAbstractItemView* rows = list->view();
     const std::string caption = rows->model()->index(row, 0).data().toString().toStdString();
@@ -68,11 +69,11 @@ protected:
         mapwright::GPSxfer_Click();
         mapwright::GPSDialogForm& dialog = *GPSDialog;
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
-        QTest::mouseClick(dialog.cmdShowConfig.widget(), Qt::LeftButton);
+        testinput::click(dialog.cmdShowConfig.widget());
         EXPECT_EQ(pickFromDropDown(dialog.PortCombo, row), std::to_string(row + 1) + " (" + builtIn + ")")
             << "the row names its device";
         EXPECT_EQ(dialog.PortCombo.Text(), std::to_string(row + 1));
-        QTest::mouseClick(dialog.WayPointOpt.widget(), Qt::LeftButton);
+        testinput::click(dialog.WayPointOpt.widget());
     }
     // A started unit on the built-in port, chosen as port 1 in the transfer window's list.
     void chooseBuiltInPortOf(FakeGarminReceiver& unit)
@@ -137,12 +138,12 @@ protected:
     std::string latitudeTracked()
     {
         mapwright::frmLiveForm& live = *mapwright::frmLive;
-        QTest::mouseClick(live.StartStop.widget(), Qt::LeftButton);
+        testinput::click(live.StartStop.widget());
         EXPECT_TRUE(live.tracking());
         forms_test::pumpUntil([&] { return !live.northing.Text().empty(); }, kPatientMs);
         const std::string shown = live.northing.Text();
         if (live.tracking())
-            QTest::mouseClick(live.StartStop.widget(), Qt::LeftButton);
+            testinput::click(live.StartStop.widget());
         return shown;
     }
     static constexpr int kDecimalDegrees = 4;
@@ -171,7 +172,7 @@ TEST_F(ChosenPort, TheTransferFollowsTheChosenDeviceToItsNewNumberAndSaysSo)
     std::filesystem::create_symlink(adapter.path(), plugged);
     const std::string saved = dir.file("spring.gpx");
     dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
-    QTest::mouseClick(GPSDialog->OKButton.widget(), Qt::LeftButton);
+    testinput::click(GPSDialog->OKButton.widget());
     ASSERT_TRUE(loaded(saved));
     unit.finish();
     adapter.finish();
@@ -198,7 +199,7 @@ TEST_F(ChosenPort, WhenTheChosenDeviceIsGoneTheNumbersDeviceNowIsUsedAndKept)
     const std::string plugged = plugInAdapterWithSaddle(adapter);
     const std::string saved = dir.file("saddle.gpx");
     dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
-    QTest::mouseClick(GPSDialog->OKButton.widget(), Qt::LeftButton);
+    testinput::click(GPSDialog->OKButton.widget());
     ASSERT_TRUE(loaded(saved));
     adapter.finish();
     EXPECT_EQ(prompts(), std::vector<std::string>{});
@@ -219,7 +220,7 @@ void okInOptions(std::optional<int> row)
         if (row) {
             EXPECT_EQ(pickFromDropDown(options.PortCombo, *row), std::to_string(*row + 1)) << "a bare number";
         }
-        QTest::mouseClick(options.cmdOK.widget(), Qt::LeftButton);
+        testinput::click(options.cmdOK.widget());
     });
     mapwright::MainWindow()->menus()[mapwright::MenuId::mnuPreferences].action()->trigger();
     EXPECT_TRUE(answer.answered());
@@ -247,8 +248,8 @@ TEST_F(ChosenPort, APortPickedInOptionsTakesTheDeviceItsNumberStandsForNow)
     dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
     mapwright::GPSxfer_Click();
     ASSERT_TRUE(QTest::qWaitForWindowActive(GPSDialog->window()));
-    QTest::mouseClick(GPSDialog->WayPointOpt.widget(), Qt::LeftButton);
-    QTest::mouseClick(GPSDialog->OKButton.widget(), Qt::LeftButton);
+    testinput::click(GPSDialog->WayPointOpt.widget());
+    testinput::click(GPSDialog->OKButton.widget());
     ASSERT_TRUE(loaded(saved));
     adapter.finish();
     unit.finish();
@@ -289,7 +290,7 @@ TEST_F(ChosenPortForLive, WhenTheChosenDeviceIsGoneTheNumbersDeviceNowIsTrackedA
         pickLivePortRow(0);
         std::filesystem::remove(builtIn);
     }
-    QTest::mouseClick(mapwright::frmLive->StartStop.widget(), Qt::LeftButton);
+    testinput::click(mapwright::frmLive->StartStop.widget());
     EXPECT_FALSE(mapwright::frmLive->tracking());
     EXPECT_EQ(prompts(),
         std::vector<std::string>{"Error initializing COM port 1: there is no device on that port.  Check that the "

@@ -1,6 +1,8 @@
 // The downloaded-track merge dialog against the recording control: its rows from the control's
 // events, the command sequences of merge, removal, highlight and save, the dialog in front after
 // a save, the log-book marks and a folder load that ends.
+#include <QCoreApplication>
+#include <QWidget>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "app/gps/gps_shared.h"
 #include "app/logbook/log_book.h"
 #include "app/logbook/log_entries.h"
+#include "app/shell/form_subclass.h"
 #include "app/shell/settings_vars.h"
 
 namespace {
@@ -194,6 +197,36 @@ TEST_F(DownloadedTracks, AFolderLoadHidesTheButtonsUntilTheJobEndsAndChangesNoth
     EXPECT_EQ(frmDLtrack->ProgressBar1.Value(), 100);
     EXPECT_FALSE(frmDLtrack->cmdLoad.Visible()) << "one folder per opening";
     mapwright::RemovableDrivePath.clear();
+}
+
+// The window tells the window system it has one width, so that only its top and bottom edges
+// take a drag; made taller or asked to be narrower, its buttons stay whole, Exit included. Once
+// closed it holds no place among the windows that keep their width.
+TEST_F(DownloadedTracks, TheWindowGrowsOnlyInHeightWithItsButtonsWhole)
+{
+    start();
+    const int recordsBefore = mapwright::SubclassRecordCount();
+    frmDLtrack->Show();
+    QWidget* window = frmDLtrack->window();
+    const int width = window->width();
+    EXPECT_EQ(window->minimumWidth(), width);
+    EXPECT_EQ(window->maximumWidth(), width);
+    EXPECT_LT(window->minimumHeight(), window->maximumHeight());
+    auto exitWhole = [&] {
+        const QWidget* exit = frmDLtrack->cmdExit.widget();
+        return window->rect().contains(QRect(exit->mapTo(window, QPoint(0, 0)), exit->size()));
+    };
+    const int height = window->height();
+    window->resize(width, height + 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->height(), height + 100);
+    EXPECT_TRUE(exitWhole()) << "taller";
+    window->resize(width - 100, height);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), width);
+    EXPECT_TRUE(exitWhole()) << "asked to be narrower";
+    forms::Unload(*frmDLtrack);
+    EXPECT_EQ(mapwright::SubclassRecordCount(), recordsBefore);
 }
 
 TEST_F(DownloadedTracks, TheClosingQuestionAsksWhileTheWindowShows)

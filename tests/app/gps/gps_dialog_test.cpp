@@ -137,14 +137,14 @@ TEST_F(GpsTransfer, ClickedOptionsChooseExactlyOneTransferAndBeginStartsIt)
         boxes->clear();
         apptest::resetRecordingControl();
         for (Option click : c.clicks)
-            QTest::mouseClick((dialog.*click).widget(), Qt::LeftButton);
+            testinput::click((dialog.*click).widget());
         for (Option option : {&GPSDialogForm::TrackOpt, &GPSDialogForm::WayPointOpt, &GPSDialogForm::UTrackOpt,
                  &GPSDialogForm::UWayPointOpt})
             EXPECT_EQ((dialog.*option).Value(), option == c.chosen) << c.what << ": " << (dialog.*option).Name();
         for (Option option : {&GPSDialogForm::savedOpt, &GPSDialogForm::activeOpt, &GPSDialogForm::routeOpt})
             if (c.target)
                 EXPECT_EQ((dialog.*option).Value(), option == c.target) << c.what << ": " << (dialog.*option).Name();
-        QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+        testinput::click(dialog.OKButton.widget());
         EXPECT_TRUE(prompts().empty()) << c.what;
         const auto begun = callsTo("gpsComm");
         ASSERT_EQ(begun.size(), 1u) << c.what;
@@ -459,11 +459,11 @@ TEST_F(GpsTransfer, TypedPortsStartOrAreRefusedAndAPortWithoutADeviceIsNamed)
         mapwright::GPSPort = 5;
         mapwright::GPSxfer_Click();
         GPSDialogForm& dialog = *GPSDialog;
-        QTest::mouseClick(dialog.cmdShowConfig.widget(), Qt::LeftButton);
+        testinput::click(dialog.cmdShowConfig.widget());
         apptest::typeOver(dialog.PortCombo, row.typed);
         apptest::resetRecordingControl();
         boxes->clear();
-        QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+        testinput::click(dialog.OKButton.widget());
         const auto jobs = callsTo("gpsComm");
         if (row.started) {
             ASSERT_EQ(jobs.size(), 1u);

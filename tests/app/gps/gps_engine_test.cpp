@@ -193,9 +193,9 @@ TEST_F(GpsOnTheEngine, AFolderLoadThatAddsNoTrackSaysWhy)
         mapwright::RemovableDrivePath = c.folder;
         mapwright::frmDLtrack->Show();
         dialogs->folders.push_back(c.folder);
-        QTest::mouseClick(mapwright::frmDLtrack->browse.widget(), Qt::LeftButton);
+        testinput::click(mapwright::frmDLtrack->browse.widget());
         ASSERT_EQ(mapwright::frmDLtrack->pathText.Text(), c.folder);
-        QTest::mouseClick(mapwright::frmDLtrack->cmdLoad.widget(), Qt::LeftButton);
+        testinput::click(mapwright::frmDLtrack->cmdLoad.widget());
         ASSERT_TRUE(forms_test::pumpUntil([] { return !mapwright::frmDLtrack->loadingFolder(); }, kPatientMs))
             << "the folder load never ended";
         EXPECT_EQ(mapwright::frmDLtrack->dlTracks.ListItems.Count(), c.rows)
@@ -531,21 +531,21 @@ TEST_F(LiveOnTheEngine, ALiveTrackWhoseFolderIsGoneListsNothingThatIsNotThereAnd
     mapwright::frmLiveForm& w = *mapwright::frmLive;
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
     dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
-    QTest::mouseClick(w.chooseButton.widget(), Qt::LeftButton);
+    testinput::click(w.chooseButton.widget());
     ASSERT_EQ(w.filename.Text(), saved);
     std::filesystem::remove(card);
     const std::string failed = "Error on saving live tracking, file = " + saved;
 
     boxes->answer(forms::vbYes);
-    QTest::mouseClick(w.cmdClear.widget(), Qt::LeftButton);
-    QTest::mouseClick(w.savecmd.widget(), Qt::LeftButton);
+    testinput::click(w.cmdClear.widget());
+    testinput::click(w.savecmd.widget());
     EXPECT_EQ(prompts(), (std::vector<std::string>{"Are you sure you want to clear the tracklog?", failed}));
     EXPECT_EQ(mapwright::FindLayerIndex(saved), -1) << "nothing listed for a file that is not there";
     EXPECT_EQ(main->activeTracks.ListItems.Count(), 0);
     boxes->clear();
     mapwright::GPSxfer_Click();
     ASSERT_TRUE(QTest::qWaitForWindowActive(GPSDialog->window()));
-    QTest::mouseClick(GPSDialog->UTrackOpt.widget(), Qt::LeftButton);
+    testinput::click(GPSDialog->UTrackOpt.widget());
     EXPECT_EQ(prompts(), std::vector<std::string>{"Please load a file before trying to upload GPS data."})
         << "no file offered for an upload";
     forms::Unload(*GPSDialog);
@@ -557,14 +557,14 @@ TEST_F(LiveOnTheEngine, ALiveTrackWhoseFolderIsGoneListsNothingThatIsNotThereAnd
             std::to_string(fix) + "00,W,1,08,0.9,1650.0,M,0.0,M,,"));
     streamer.start();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
-    QTest::mouseClick(w.StartStop.widget(), Qt::LeftButton);
+    testinput::click(w.StartStop.widget());
     ASSERT_TRUE(w.tracking());
     EXPECT_TRUE(forms_test::pumpUntil([&] { return w.easting.Text() == "105.30500° W"; }, kPatientMs))
         << w.easting.Text();
-    QTest::mouseClick(w.StartStop.widget(), Qt::LeftButton);
+    testinput::click(w.StartStop.widget());
     streamer.finish();
     boxes->clear();
-    QTest::mouseClick(w.savecmd.widget(), Qt::LeftButton);
+    testinput::click(w.savecmd.widget());
     EXPECT_EQ(prompts(), std::vector<std::string>{failed});
     EXPECT_FALSE(std::filesystem::exists(card));
     const int index = mapwright::FindLayerIndex(saved);

@@ -13,6 +13,7 @@
 #include "tests/app/gps/gps_engine_fixture.h"
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/frmGPSDialog.h"
@@ -137,7 +138,7 @@ TEST_F(TransferCancel, ACancelledDownloadChangesNothingAndSaysNothing)
         mapwright::GPSDialogForm& dialog = *GPSDialog;
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
         forms::OptionButton& option = c.data == Data::Tracks ? dialog.TrackOpt : dialog.WayPointOpt;
-        QTest::mouseClick(option.widget(), Qt::LeftButton);
+        testinput::click(option.widget());
         ASSERT_TRUE(option.Value());
         if (c.target == Target::LoadedFile) {
             dialog.LayerCombo.SetFocus();
@@ -145,11 +146,11 @@ TEST_F(TransferCancel, ACancelledDownloadChangesNothingAndSaysNothing)
             QTest::keyClick(dialog.LayerCombo.widget(), Qt::Key_Down);
             ASSERT_EQ(dialog.hiddenfilenames.Text(), loadedPath);
         }
-        QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+        testinput::click(dialog.OKButton.widget());
         ASSERT_TRUE(forms_test::pumpUntil([this] { return waiting_.load(); }, kPatientMs))
             << "the unit sent 4 of its 12 records";
         if (c.stop == Stop::CancelButton) {
-            QTest::mouseClick(dialog.CancelButton.widget(), Qt::LeftButton);
+            testinput::click(dialog.CancelButton.widget());
         } else {
             dialog.LayerCombo.SetFocus();
             QTest::keyClick(dialog.LayerCombo.widget(), Qt::Key_Escape);
@@ -230,8 +231,8 @@ TEST_F(TransferCancel, ACancelledTrackDownloadLeavesNoPointOfItOnTheMap)
     mapwright::GPSxfer_Click();
     mapwright::GPSDialogForm& dialog = *GPSDialog;
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
-    QTest::mouseClick(dialog.TrackOpt.widget(), Qt::LeftButton);
-    QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+    testinput::click(dialog.TrackOpt.widget());
+    testinput::click(dialog.OKButton.widget());
     ASSERT_TRUE(forms_test::pumpUntil([this] { return waiting_.load(); }, kPatientMs)) << "the unit sent its points";
     const bool drawn =
         forms_test::pumpUntil([&] { return pixelsOfTheDownload(map) >= kFewestDrawnPixels; }, kPatientMs);
@@ -241,7 +242,7 @@ TEST_F(TransferCancel, ACancelledTrackDownloadLeavesNoPointOfItOnTheMap)
 
     // Read as the click returns: whatever else comes to draw the map later (a note's timer, the
     // user's next move) does not count.
-    QTest::mouseClick(dialog.CancelButton.widget(), Qt::LeftButton);
+    testinput::click(dialog.CancelButton.widget());
     map.save(QString::fromStdString((keep ? keep : dir.path()) + "/download_cancelled.png"));
     EXPECT_EQ(pixelsOfTheDownload(map), 0) << "pixels of the download left on the map";
     released_ = true;

@@ -11,6 +11,7 @@
 #include "tests/app/gps/gps_engine_fixture.h"
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/saved_gpx.h"
+#include "tests/support/user_input.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
 
 #include "app/gps/frmDLtrack.h"
@@ -60,7 +61,7 @@ protected:
     {
         mapwright::GPSxfer_Click();
         GPSDialog->GPSCombo.ListIndex(mapwright::GPSType);
-        QTest::mouseClick(option.widget(), Qt::LeftButton);
+        testinput::click(option.widget());
         ASSERT_TRUE(option.Value());
         begin();
     }
@@ -110,9 +111,9 @@ protected:
         mapwright::GPSDialogForm& dialog = *GPSDialog;
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
         forms::OptionButton& option = tracks ? dialog.TrackOpt : dialog.WayPointOpt;
-        QTest::mouseClick(option.widget(), Qt::LeftButton);
+        testinput::click(option.widget());
         ASSERT_TRUE(option.Value());
-        QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+        testinput::click(dialog.OKButton.widget());
         ASSERT_TRUE(forms_test::pumpUntil([] { return !mapwright::GPSTransferActive; }, kPatientMs));
     }
     enum class Save { TransferWindow, SaveSelected, SaveAll };
@@ -127,9 +128,9 @@ protected:
             << "the merge dialog lists the track";
         if (save == Save::SaveSelected) {
             apptest::clickRow(merge.dlTracks, 1);
-            QTest::mouseClick(merge.cmdSave.widget(), Qt::LeftButton);
+            testinput::click(merge.cmdSave.widget());
         } else {
-            QTest::mouseClick(merge.cmdDone.widget(), Qt::LeftButton);
+            testinput::click(merge.cmdDone.widget());
         }
     }
     // What the saved file holds, as the case's download sent it.

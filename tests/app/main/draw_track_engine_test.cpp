@@ -12,6 +12,7 @@
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/popup_menu.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/support/user_input.h"
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -83,8 +84,8 @@ protected:
     static void clickPoints(QWidget* map, const std::vector<QPoint>& points)
     {
         for (const QPoint& at : points) {
-            QTest::mouseMove(map, at);
-            QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, at);
+            testinput::pointerTo(map, at);
+            testinput::click(map, at);
         }
     }
 
@@ -92,7 +93,7 @@ protected:
     void pickFromDrawMenu(QWidget* map, const QPoint& at, const std::string& entry)
     {
         const std::vector<std::string> shown =
-            apptest::menuShownFor([&] { QTest::mouseClick(map, Qt::RightButton, Qt::NoModifier, at); }, entry);
+            apptest::menuShownFor([&] { testinput::click(map, at, Qt::RightButton); }, entry);
         EXPECT_NE(std::find(shown.begin(), shown.end(), entry), shown.end()) << "the draw menu offers " << entry;
     }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/user_input.h"
@@ -30,6 +31,36 @@ TEST(MainLayout, TheLowerPaneSnapsToWholeRowsAndHasAFloor)
     };
     for (const auto& row : rows)
         EXPECT_EQ(mapwright::lowerPaneHeight(row.pixels * 15, row.collapsed, 15), row.expectedPixels * 15) << row.name;
+}
+
+// The info bar's texts at their places where the bar has room, one after the other where a
+// text before them reaches further, the scale left of its place as far as the bar's end needs,
+// and no layout that puts the scale over the coordinates or past the end.
+TEST(MainLayout, TheInfoBarsTextsStandAtTheirPlacesOrAfterTheTextBefore)
+{
+    using mapwright::InfoBarText;
+    constexpr float kGap = 4, kSeparator = 7;
+    const struct {
+        const char* name;
+        std::vector<InfoBarText> coordinates;
+        InfoBarText scale;
+        float end;
+        std::vector<float> lefts;
+        bool fits;
+    } rows[] = {
+        {"at their places", {{40, 20}, {65, 66}, {67, 162}}, {54, 264}, 322, {20, 66, 162, 264}, true},
+        {"pushed right past the text before", {{60, 20}, {65, 66}}, {54, 264}, 322, {20, 84, 264}, true},
+        {"the scale left of its place to end in time", {{40, 20}}, {54, 264}, 300, {20, 246}, true},
+        {"the scale after the coordinates", {{40, 20}, {180, 66}}, {54, 200}, 322, {20, 66, 257}, true},
+        {"no room", {{89, 26}, {107, 110}}, {54, 207}, 250, {26, 119, 237}, false},
+        {"the scale alone", {}, {54, 264}, 322, {264}, true},
+    };
+    for (const auto& row : rows) {
+        const mapwright::InfoBarLayout layout =
+            mapwright::infoBarLefts(row.coordinates, row.scale, kGap, kSeparator, row.end);
+        EXPECT_EQ(layout.lefts, row.lefts) << row.name;
+        EXPECT_EQ(layout.fits, row.fits) << row.name;
+    }
 }
 
 } // namespace

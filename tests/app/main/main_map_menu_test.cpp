@@ -19,6 +19,7 @@
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/main_window_on_engine.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/support/user_input.h"
 
 #include "app/files/tile_set_ids.h"
 #include "app/main/main_menus.h"
@@ -272,7 +273,7 @@ protected:
     {
         auto* bar = form.window()->findChild<QMenuBar*>();
         QAction* title = form.menus()[MenuId::mnuMap].action();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        testinput::click(bar, bar->actionGeometry(title).center());
         QMenu* menu = form.menus()[MenuId::mnuMap].submenu();
         EXPECT_TRUE(forms_test::pumpUntil([&] { return menu->isVisible(); })) << "the Map menu opened";
         return menu;
@@ -335,7 +336,7 @@ TEST_F(MapMenuOnTheEngine, EveryServerEntryShowsItsCaptionAndBringsUpItsServersS
             continue;
         }
         ASSERT_NE(shown, nullptr) << "in the opened Map menu";
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(shown).center());
+        testinput::click(menu, menu->actionGeometry(shown).center());
         EXPECT_TRUE(forms_test::pumpUntil([&] { return showsServersSet(server, entry.choice); }))
             << "the map shows set " << mapwright::CurrentTileSet;
         EXPECT_FALSE(menu->isVisible());

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
@@ -57,6 +59,43 @@ TEST_F(MainWindowMenus, TheDefaultSwitchesPressTheirButtonsAndKeepTheDesignTicks
         << "hidden while the first-start tile sets are active";
     EXPECT_FALSE(m[MenuId::mnuDebug].Visible());
     EXPECT_EQ(m.ToolbarSelectShow.Buttons(4).Key(), "ToggleMap");
+}
+
+// The lines of a menu's frame and the gap inside them, in pixels.
+constexpr int kMenuFramePixels = 3;
+
+// Track Shading opened as it first shows: every entry, ticked or not, shows its check box in the
+// column left of its caption, so that the one ticked reads as one of the eight.
+TEST_F(MainWindowMenus, EveryTrackShadingEntryShowsItsCheckBoxFromTheStart)
+{
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Show();
+    QMenu* shading = form->menus()[MenuId::mnuShadeTracks].submenu();
+    shading->popup(form->window()->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return shading->isVisible(); }));
+    const QImage picture = shading->grab().toImage();
+    if (const char* folder = std::getenv("MW_SCREENSHOT_DIR"))
+        picture.save(QString(folder) + "/track-shading-menu.png");
+    int rows = 0;
+    for (QAction* entry : shading->actions()) {
+        if (!entry->isVisible() || entry->isSeparator())
+            continue;
+        ++rows;
+        const QRect row = shading->actionGeometry(entry);
+        // The row's own colour, right of its caption; the check column lies left of the caption,
+        // inside the menu's frame.
+        const QRgb background = picture.pixel(row.right() - 2, row.center().y());
+        const int columnLeft = row.left() + kMenuFramePixels;
+        const int captionLeft = row.left() + shading->fontMetrics().height();
+        int drawn = 0;
+        for (int y = row.top() + kMenuFramePixels; y <= row.bottom() - kMenuFramePixels; ++y)
+            for (int x = columnLeft; x < captionLeft; ++x)
+                drawn += picture.pixel(x, y) != background ? 1 : 0;
+        EXPECT_GT(drawn, 0) << entry->text().toStdString() << " shows no check box";
+    }
+    EXPECT_EQ(rows, 8);
+    shading->hide();
 }
 
 TEST_F(MainWindowMenus, SwitchesOffReleaseTheirButtonsAndUntickTheirEntries)

@@ -1,8 +1,10 @@
 // The real engine showing a map whose tile server on 127.0.0.1 fails every tile: with 403, or with
-// an answer of 200 whose picture cannot be read. The failures weigh up until the engine switches
-// downloading off, the toolbar's toggle comes up, the download-disabled notice opens over the main
-// window and the map says why; the server is not asked again meanwhile. Switched back on, the
-// tiles of a mended server arrive and the status line no longer says that downloading is off.
+// an answer of 200 whose picture cannot be read, whether the tiles are kept compressed or as they
+// arrive. The failures weigh up until the engine switches downloading off, the toolbar's toggle
+// comes up, the download-disabled notice opens over the main window and the map says why; the
+// server is not asked again meanwhile, and the tile store holds nothing of the broken pictures.
+// Switched back on, the tiles of a mended server arrive and the status line no longer says
+// that downloading is off.
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -89,11 +91,7 @@ protected:
     {
         MainWindowTest::SetUp();
         apptest::registerEngineControl(iniPath);
-        // The street map from the start, over a town at a street's scale: no other set's tiles are
-        // asked for, and the view needs a few dozen of them.
-        testing_support::writeFile(iniPath,
-            "[Map State]\r\nDownloading=1\r\nTileSet=" + std::to_string(kStreetMapFamily) +
-                "\r\nUTM Position X=440500\r\nUTM Position Y=3895500\r\nZone=12\r\nZoom=20\r\n");
+        writeSettings({});
         // Every tile server of the engine is the local one.
         savedHosts_ = terrakit::mapSettings.serverHosts;
         for (int row = 0; row < terrakit::kTileServerCount; ++row)
@@ -104,6 +102,22 @@ protected:
         MainWindowTest::TearDown();
         terrakit::mapSettings.serverHosts = savedHosts_;
         apptest::unregisterEngineControl();
+    }
+
+    // The street map from the start, over a town at a street's scale: no other set's tiles are
+    // asked for, and the view needs a few dozen of them. More settings follow as given.
+    void writeSettings(const std::string& more)
+    {
+        testing_support::writeFile(iniPath,
+            "[Map State]\r\nDownloading=1\r\nTileSet=" + std::to_string(kStreetMapFamily) +
+                "\r\nUTM Position X=440500\r\nUTM Position Y=3895500\r\nZone=12\r\nZoom=20\r\n" + more);
+    }
+    // The program closed as at the end of a test, its settings forgotten until the next start.
+    static void closeProgram()
+    {
+        forms::UnloadAllForms(forms::vbFormCode);
+        EXPECT_TRUE(forms::Forms().empty());
+        mapwright::ResetSettingVariables();
     }
 
     void answerWith(Reply (*answer)(const Request&))
@@ -187,9 +201,10 @@ TEST_F(FailingTileServer, AFloodOfRefusalsSwitchesDownloadingOffAndOpensTheNotic
 }
 
 // A server that answers 200 with a picture that cannot be read is not asked again and again for
-// ever: each such tile is a failure, the failures switch downloading off as refusals do, the map
-// says why, and nothing of the broken pictures is kept. Once the server sends whole tiles and the
-// user switches downloading back on, the tiles arrive and the status line stops saying that
+// ever, whether the tiles are kept compressed (decoded on arrival) or as they arrive: each such
+// tile is a failure, the failures switch downloading off as refusals do, the map says why, and
+// nothing of the broken pictures is kept. Once the server sends whole tiles and the user switches
+// downloading back on, the tiles arrive and are kept, and the status line stops saying that
 // downloading is off.
 TEST_F(FailingTileServer, PicturesThatCannotBeReadSwitchDownloadingOffAndSayWhy)
 {
@@ -200,30 +215,44 @@ TEST_F(FailingTileServer, PicturesThatCannotBeReadSwitchDownloadingOffAndSayWhy)
         {"a Content-Length shorter than the picture", shortLength},
         {"a cut picture with its own length", cutPicture},
     };
-    mapwright::frmMainForm* main = nullptr;
-    for (const auto& broken : brokenAnswers) {
-        SCOPED_TRACE(broken.name);
-        answerWith(broken.answer);
-        const size_t before = server.requestCount();
-        if (!main)
-            main = startShown();
-        else
-            testinput::click(frmDownloadDisabled->cmdenable.widget());
-        const size_t asked = requestsUntilTheNotice(before);
-        ASSERT_TRUE(frmDownloadDisabled.loaded() && frmDownloadDisabled->Visible())
-            << asked << " requests and no notice";
-        EXPECT_LE(asked, mostRequestsBeforeTheRest());
-        EXPECT_EQ(mapStatus(), "The map server sends tiles that cannot be read as pictures.");
-        EXPECT_EQ(main->StatusBar1.SimpleText(), "Map downloading switched off after repeated failures");
-        EXPECT_EQ(indexBytes(), kEmptyIndexBytes) << "a broken picture was kept";
-    }
+    const struct {
+        const char* name;
+        const char* useDxt1;
+    } keptTiles[] = {
+        {"tiles kept compressed", "1"},
+        {"tiles kept as they arrive", "0"},
+    };
+    for (const auto& kept : keptTiles) {
+        SCOPED_TRACE(kept.name);
+        const std::string store = dir.file(std::string("maps-") + kept.useDxt1);
+        std::filesystem::create_directories(store);
+        writeSettings("[Settings]\r\nUseDXT1=" + std::string(kept.useDxt1) + "\r\nMapDataDirectory=" + store + "\r\n");
+        mapwright::frmMainForm* main = nullptr;
+        for (const auto& broken : brokenAnswers) {
+            SCOPED_TRACE(broken.name);
+            answerWith(broken.answer);
+            const size_t before = server.requestCount();
+            if (!main)
+                main = startShown();
+            else
+                testinput::click(frmDownloadDisabled->cmdenable.widget());
+            const size_t asked = requestsUntilTheNotice(before);
+            ASSERT_TRUE(frmDownloadDisabled.loaded() && frmDownloadDisabled->Visible())
+                << asked << " requests and no notice";
+            EXPECT_LE(asked, mostRequestsBeforeTheRest());
+            EXPECT_EQ(mapStatus(), "The map server sends tiles that cannot be read as pictures.");
+            EXPECT_EQ(main->StatusBar1.SimpleText(), "Map downloading switched off after repeated failures");
+            EXPECT_EQ(indexBytes(), kEmptyIndexBytes) << "a broken picture was kept";
+        }
 
-    answerWith(wholeTile);
-    testinput::click(frmDownloadDisabled->cmdenable.widget());
-    ASSERT_TRUE(forms_test::pumpUntil([] { return indexBytes() > kEmptyIndexBytes; }, kPatienceMs))
-        << "no tile arrived";
-    EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrPressed);
-    EXPECT_NE(main->StatusBar1.SimpleText(), "Map downloading switched off after repeated failures");
+        answerWith(wholeTile);
+        testinput::click(frmDownloadDisabled->cmdenable.widget());
+        ASSERT_TRUE(forms_test::pumpUntil([] { return indexBytes() > kEmptyIndexBytes; }, kPatienceMs))
+            << "no tile arrived";
+        EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrPressed);
+        EXPECT_NE(main->StatusBar1.SimpleText(), "Map downloading switched off after repeated failures");
+        closeProgram();
+    }
 }
 
 } // namespace download_failure_engine_test

@@ -98,7 +98,7 @@ protected:
         if (edit) {
             selectRow(frmWMS->wmsLV.ListItems.Count());
         } else {
-            QTest::mouseClick(frmWMS->cmdAddClick.widget(), Qt::LeftButton);
+            testinput::click(frmWMS->cmdAddClick.widget());
             apptest::typeOver(frmWMS->nametext, "Local");
             apptest::typeOver(frmWMS->requestText, "/wms?LAYERS=local");
         }
@@ -106,7 +106,7 @@ protected:
         apptest::typeOver(frmWMS->serverText, server);
         boxes->clear();
         apptest::resetRecordingControl();
-        QTest::mouseClick(frmWMS->cmdUpdate.widget(), Qt::LeftButton);
+        testinput::click(frmWMS->cmdUpdate.widget());
         return before;
     }
     void expectTaken(int countBefore)

@@ -245,7 +245,9 @@ TEST_F(OptionsDialog, OkSendsTheSettingsInOrderAndSavesThem)
     expected.insert(expected.end(), 26, "setDefaultColor");
     for (const char* member :
         {"setActiveTileSets", "setActiveTileSets", "setWaypointTextDisp", "setupFont", "setupFont",
-            "setWaypointFontProps", "setCoordType", "setGridProps", "setArrowProps", "setInternetSettings"})
+            "setWaypointFontProps", "setCoordType", "setGridProps", "setArrowProps", "setInternetSettings",
+            // The map drawn with what was applied.
+            "forcepaint"})
         expected.push_back(member);
     EXPECT_EQ(calledMembers(), expected);
     EXPECT_FALSE(forms::IsFormLoaded(frmOptions));
@@ -336,12 +338,12 @@ TEST_F(OptionsDialog, TypedPortsAreStoredWithinTheirRangesOrRefused)
         if (row.proxyPort)
             apptest::typeOver(o.txtProxyPort, row.proxyPort);
         boxes->clear();
-        QTest::mouseClick(o.cmdOK.widget(), Qt::LeftButton);
+        testinput::click(o.cmdOK.widget());
         if (row.message) {
             ASSERT_EQ(boxes->asked().size(), 1u);
             EXPECT_EQ(boxes->asked()[0].prompt, row.message);
             EXPECT_TRUE(forms::IsFormLoaded(frmOptions)) << "the dialog stays open";
-            QTest::mouseClick(o.cmdCancel.widget(), Qt::LeftButton);
+            testinput::click(o.cmdCancel.widget());
             ASSERT_TRUE(mapwright::SaveSettings()) << "the save at exit";
         } else {
             EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;

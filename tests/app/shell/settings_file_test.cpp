@@ -22,6 +22,7 @@
 #include "tests/support/without_permission_override.h"
 
 #include "app/shell/list_columns.h"
+#include "app/shell/proxy_password.h"
 #include "app/shell/settings_folders.h"
 #include "app/shell/settings_vars.h"
 
@@ -491,6 +492,32 @@ TEST_F(AnEmptySettingsFile, AWriteThatFailsIsSaidAndLeavesTheFileAsItWas)
         EXPECT_EQ(readFile(path), "; the user's settings\n");
     }
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The proxy password's own file that the user may not write is refused as any read-only file is:
+// the earlier password stays in it, the user is told why, and the new one is never put in the
+// settings file in its place.
+TEST_F(AnEmptySettingsFile, APasswordFileThatCannotBeWrittenIsSaidAndKeepsTheEarlierPassword)
+{
+    testing_support::writeFile(path, "");
+    readAsAtStart();
+    const std::string passwordFile = proxyPasswordPath(path);
+    ASSERT_TRUE(storeProxyPassword(path, "the earlier s3cret"));
+    std::filesystem::permissions(passwordFile, std::filesystem::perms::owner_read);
+    ProxyPass = "the new s3cret";
+    notices->clear();
+    {
+        testing_support::WithoutPermissionOverride unprivileged;
+        EXPECT_TRUE(SaveSettings()) << "the settings file itself is written";
+    }
+    ASSERT_EQ(notices->asked().size(), 1u);
+    EXPECT_EQ(notices->asked()[0].prompt,
+        "Error writing to \"" + passwordFile + "\": the file is read-only: Permission denied");
+    EXPECT_EQ(loadProxyPassword(path), "the earlier s3cret");
+    EXPECT_EQ(readFile(path).find("s3cret"), std::string::npos);
+    EXPECT_EQ(testing_support::hiddenNamesIn(dir.path()), std::set<std::string>{});
+    std::filesystem::permissions(
+        passwordFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(AnEmptySettingsFile, GivesEverySettingItsDefaultAndWritesItOut)

@@ -6,15 +6,18 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 #include "platform/forms/msgbox.h"
 #include "platform/port/safe_file.h"
+#include "platform/port/save_copies.h"
 #include "platform/port/save_folders.h"
 
 #include "tests/support/child_test.h"
 #include "tests/support/locale_zone.h"
 #include "tests/support/temp_dir.h"
 
+#include "app/shell/proxy_password.h"
 #include "app/shell/settings_vars.h"
 
 namespace {
@@ -163,16 +166,27 @@ TEST_F(SettingsStore, InitPrefersTheFileBesideTheProgram)
 constexpr const char* kKilledSettingsVariable = "MW_KILLED_SETTINGS_WRITE";
 constexpr long long kSettingsBytesBeforeTheKill = 1000;
 
+// In a child of a killed settings write: the bytes before the kill and the settings file the
+// order names, the list of the save folders it names remembered as at a start; false in the parent.
+bool settingsWriteOrderIn(const char* variable, long long& bytes, std::string& settings)
+{
+    std::string order;
+    if (!testing_support::killOrderIn(variable, bytes, order))
+        return false;
+    const size_t line = order.find('\n');
+    port::rememberSaveFoldersIn(order.substr(0, line));
+    settings = order.substr(line + 1);
+    return true;
+}
+
 TEST(KilledSettingsWrite, ChildWritesUntilKilled)
 {
     long long bytes = 0;
-    std::string order;
-    if (!testing_support::killOrderIn(kKilledSettingsVariable, bytes, order))
+    std::string settings;
+    if (!settingsWriteOrderIn(kKilledSettingsVariable, bytes, settings))
         GTEST_SKIP() << "runs only as the child of TheNextStartRemovesTheCopyAKilledWriteLeft";
-    const size_t line = order.find('\n');
-    port::rememberSaveFoldersIn(order.substr(0, line));
     CSetting store;
-    store.InitWithFile(order.substr(line + 1));
+    store.InitWithFile(settings);
     port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
     store.beginBatch();
     for (int i = 0; i < 200; ++i)
@@ -203,6 +217,69 @@ TEST(KilledSettingsWrite, TheNextStartRemovesTheCopyAKilledWriteLeft)
         port::rememberSaveFoldersIn({});
         EXPECT_EQ(testing_support::hiddenNamesIn(folder), std::set<std::string>{});
         EXPECT_EQ(readFile(settings), "[Settings]\r\nUnits=2\r\n");
+    }
+}
+
+// The proxy password's file beside the settings is written through the safe save with its copy
+// readable by the user alone from the instant it is made: a write killed at that instant or in
+// the middle of the password leaves a copy no other user can read, the earlier password whole, and
+// the next start removes the copy. The killed write is this test program itself, killed by the
+// save's seams.
+constexpr const char* kKilledPasswordVariable = "MW_KILLED_PASSWORD_WRITE";
+// Killed as its copy is made (0 bytes), or this many bytes into the password.
+constexpr long long kPasswordBytesBeforeTheKill = 4;
+constexpr const char* kNewPassword = "the new s3cret";
+
+TEST(KilledSettingsWrite, ChildStoresThePasswordUntilKilled)
+{
+    long long bytes = 0;
+    std::string settings;
+    if (!settingsWriteOrderIn(kKilledPasswordVariable, bytes, settings))
+        GTEST_SKIP() << "runs only as the child of APasswordWriteKilledLeavesNothingOthersCanRead";
+    if (bytes == 0)
+        port::whenHiddenFileMade([](const std::string&) { testing_support::killThisProcess(); });
+    else
+        port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
+    mapwright::storeProxyPassword(settings, kNewPassword);
+    ADD_FAILURE() << "the write ended before the kill";
+}
+
+TEST(KilledSettingsWrite, APasswordWriteKilledLeavesNothingOthersCanRead)
+{
+    testing_support::TempDir dir;
+    int n = 0;
+    // A folder of its own for each kill: a run sweeps a folder once.
+    for (const long long bytes : {0LL, kPasswordBytesBeforeTheKill}) {
+        SCOPED_TRACE(bytes == 0 ? "killed as its copy is made" : "killed in the middle of the password");
+        const std::string data = dir.file("data" + std::to_string(++n) + "/Mapwright");
+        const std::string list = data + "/SaveFolders.txt", settings = data + "/Mapwright.ini";
+        std::filesystem::create_directories(data);
+        ASSERT_TRUE(mapwright::storeProxyPassword(settings, "the earlier s3cret"));
+        // A umask that would let everyone read what it makes.
+        const mode_t umaskBefore = ::umask(0);
+        const int status = testing_support::endOfChildCase("KilledSettingsWrite.ChildStoresThePasswordUntilKilled",
+            kKilledPasswordVariable, testing_support::killOrder(bytes, list + "\n" + settings));
+        ::umask(umaskBefore);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the write ended before the kill: " << status;
+        EXPECT_EQ(mapwright::loadProxyPassword(settings), "the earlier s3cret");
+        const std::set<std::string> left = testing_support::hiddenNamesIn(data);
+        ASSERT_EQ(left.size(), 1u) << "the killed write left its copy";
+        EXPECT_TRUE(left.begin()->starts_with(".Mapwright.proxy.tmp-")) << *left.begin();
+        EXPECT_EQ(std::filesystem::status(data + "/" + *left.begin()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+        port::rememberSaveFoldersIn(list);
+        port::rememberSaveFoldersIn({});
+        EXPECT_EQ(testing_support::hiddenNamesIn(data), std::set<std::string>{});
+        EXPECT_EQ(mapwright::loadProxyPassword(settings), "the earlier s3cret");
+
+        // Written whole, the password is the user's alone whatever the file held before.
+        std::filesystem::permissions(mapwright::proxyPasswordPath(settings), std::filesystem::perms::group_read,
+            std::filesystem::perm_options::add);
+        ASSERT_TRUE(mapwright::storeProxyPassword(settings, kNewPassword));
+        EXPECT_EQ(mapwright::loadProxyPassword(settings), kNewPassword);
+        EXPECT_EQ(testing_support::hiddenNamesIn(data), std::set<std::string>{});
     }
 }
 

@@ -121,7 +121,7 @@ protected:
         boxes->answer(forms::vbYes);
         window.TabStrip1.SelectedItem(window.TabStrip1.Tabs(2));
         window.tracks.ListItems(1).Selected(true);
-        QTest::mouseClick(window.cmdRefresh.widget(), Qt::LeftButton);
+        testinput::click(window.cmdRefresh.widget());
         for (int i = 0; i < 100 && !seen.ran; ++i)
             forms::DoEvents();
         return seen;
@@ -401,8 +401,7 @@ TEST_F(PerFileWindowOnTheEngine, ShowPointsAgainOrAnotherWindowsFillInAPauseLeav
         SCOPED_TRACE(pressed == window ? "the same window" : "another window");
         // A selected row is gone once its list has been filled again.
         other->points.ListItems(5).Selected(true);
-        const InPause seen =
-            showPointsWhile(*window, [&] { QTest::mouseClick(pressed->cmdRefresh.widget(), Qt::LeftButton); });
+        const InPause seen = showPointsWhile(*window, [&] { testinput::click(pressed->cmdRefresh.widget()); });
         EXPECT_LT(seen.rows, total);
         EXPECT_EQ(pointNumbers(window->points), oneTo(total));
         EXPECT_EQ(pointNumbers(other->points), oneTo(otherTotal));
@@ -416,8 +415,7 @@ TEST_F(PerFileWindowOnTheEngine, ClosingTheWindowInAPauseStopsItsFill)
     frmTrackForm* window = openWindowOf(path);
     ASSERT_TRUE(window);
     const int total = firstTrackPoints(*window);
-    const InPause seen =
-        showPointsWhile(*window, [&] { QTest::mouseClick(window->cmdCancel.widget(), Qt::LeftButton); });
+    const InPause seen = showPointsWhile(*window, [&] { testinput::click(window->cmdCancel.widget()); });
     EXPECT_LT(seen.rows, total);
     EXPECT_EQ(mapwright::FindTrackWindow(path), -1);
     EXPECT_EQ(mapwright::TrackWindowCount(), 0);

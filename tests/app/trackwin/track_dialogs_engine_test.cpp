@@ -27,7 +27,9 @@
 #include "tests/app/support/popup_menu.h"
 #include "tests/app/support/proj_reference.h"
 #include "tests/app/support/saved_gpx.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 #include "tests/support/without_permission_override.h"
 
 #include "app/files/tool_windows.h"
@@ -37,6 +39,7 @@
 #include "app/shell/control_events.h"
 #include "app/shell/status_line.h"
 #include "app/text/text_style.h"
+#include "app/trackwin/advanced_tracks.h"
 #include "app/trackwin/spline_dialog.h"
 #include "app/trackwin/track_property_editor.h"
 #include "app/trackwin/wp_dialog.h"
@@ -288,6 +291,56 @@ TEST_F(TrackDialogsWithTheEngine, ASliderMovedWhileAPreviewRunsIsPreviewedAfterI
     EXPECT_EQ(frmSpline->simpbox.Text(), "1000");
     frmSpline->cmdCancle.Click();
     EXPECT_EQ(trackSizes(form), std::vector<int>{points});
+}
+
+// A long action of Advanced Track Tools that ends short leaves no line of its progress on the
+// status bar: an elevation assignment without elevation data (downloading is off and no tile is
+// stored), and a simplification whose window is closed while it runs, which removes nothing.
+TEST_F(TrackDialogsWithTheEngine, AnActionOfTheAdvancedToolsThatEndsShortLeavesNoProgressLine)
+{
+    frmMainForm* form = startWithTrack();
+    form->Show();
+    struct Action {
+        const char* what;
+        int entry;         // of the action list, from 0
+        const char* value; // typed into the value box, when the action takes one
+        bool closeWhileRunning;
+    };
+    for (const Action& action : {Action{"elevations with none to be had", 5, nullptr, false},
+             Action{"a simplification closed while it runs", 2, "10", true}}) {
+        SCOPED_TRACE(action.what);
+        form->menus()[MenuId::mnuAdvancedTracks].action()->trigger();
+        ASSERT_TRUE(forms::IsFormLoaded(frmAdvancedTrack));
+        frmAdvancedTrackForm& tools = *frmAdvancedTrack;
+        for (int down = 0; down < action.entry; ++down)
+            QTest::keyClick(tools.typecombo.widget(), Qt::Key_Down);
+        ASSERT_EQ(tools.typecombo.ListIndex(), action.entry);
+        if (action.value)
+            apptest::typeOver(tools.distbox, action.value);
+        // The window's close box, pressed as soon as the status bar shows the run's progress.
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (form->StatusBar1.SimpleText().rfind("---", 0) != 0 || !forms::IsFormLoaded(frmAdvancedTrack))
+                return;
+            closer.stop();
+            frmAdvancedTrack->window()->close();
+        });
+        if (action.closeWhileRunning)
+            closer.start();
+        testinput::click(tools.cmdProceed.widget());
+        forms_test::pumpFor(20);
+        if (action.closeWhileRunning)
+            EXPECT_FALSE(forms::IsFormLoaded(frmAdvancedTrack)) << "closed while it ran";
+        else
+            EXPECT_FALSE(boxes->asked().empty()) << "the missing elevations are told";
+        // The run is over: no line says it goes on. (A pointer moving over the map would write
+        // its elevation there; this one stays still.)
+        EXPECT_NE(form->StatusBar1.SimpleText().rfind("---", 0), 0u) << form->StatusBar1.SimpleText();
+        if (forms::IsFormLoaded(frmAdvancedTrack))
+            forms::Unload(*frmAdvancedTrack);
+    }
+    EXPECT_EQ(trackSizes(form), std::vector<int>{kLoopPoints}) << "nothing was removed";
 }
 
 TEST_F(TrackDialogsWithTheEngine, AWaypointTypedInUtmLandsWhereProjPutsIt)

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -255,7 +256,7 @@ TEST_F(TrackDialogs, ANewWaypointFileInAFolderThatDoesNotExistIsRefusedAndAskedA
     const std::string mended = dir.file("marks.gpx");
     dialogs->files.push_back(forms::FileAnswer{{missing + "/marks.gpx"}, 1});
     dialogs->files.push_back(forms::FileAnswer{{mended}, 1});
-    QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+    testinput::click(dialog.OKButton.widget());
     EXPECT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(lastPrompt(), "Cannot save \"marks.gpx\": the folder \"" + missing + "\" does not exist.");
     ASSERT_EQ(dialogs->fileRequests.size(), 2u) << "asked again";
@@ -388,16 +389,15 @@ TEST_F(TrackDialogs, TheInterpolationFollowsItsSlidersKeysAndWheel)
     EXPECT_NE(dialog.mult.Value(), 0);
     EXPECT_EQ(dialog.multlabel.Caption(), "(" + forms::Format(SplineStrength(dialog.mult.Value()), "0.000") + ")");
     // A drag previews at each step and not once more when the thumb is let go.
-    QWidget* strength = dialog.mult.widget();
-    QWindow* window = testinput::windowOf(strength);
-    const QPoint held = testinput::inWindow(strength, testinput::thumbOf(dialog.mult.slider()));
+    QSlider* strength = dialog.mult.slider();
+    const QPoint held = testinput::thumbOf(strength);
     apptest::resetRecordingControl();
-    QTest::mousePress(window, Qt::LeftButton, {}, held);
+    testinput::press(strength, held);
     for (int step = 1; step <= 3; ++step)
-        QTest::mouseMove(window, held - QPoint(20 * step, 0));
+        testinput::pointerTo(strength, held - QPoint(20 * step, 0));
     const size_t whileHeld = callsTo("doSpline").size();
     EXPECT_GE(whileHeld, 1u);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, held - QPoint(60, 0));
+    testinput::release(strength, held - QPoint(60, 0));
     EXPECT_EQ(callsTo("doSpline").size(), whileHeld);
     EXPECT_EQ(dialog.multlabel.Caption(), "(" + forms::Format(SplineStrength(dialog.mult.Value()), "0.000") + ")");
 }
@@ -618,6 +618,27 @@ TEST_F(TrackDialogs, TheAdvancedToolsRunOneActionAndListTheTracksAgain)
     apptest::resetRecordingControl();
     forms::Unload(tools);
     EXPECT_EQ(apptest::calledMembers(), (std::vector<std::string>{"cmdDebug", "requestClimbingStats", "doSpline"}));
+}
+
+// Each action chosen with the keys shows its captions whole: the value box's caption and the
+// check box's, which differ from action to action.
+TEST_F(TrackDialogs, EveryActionOfTheAdvancedToolsShowsItsCaptionsWhole)
+{
+    frmMainForm* form = startWithFile();
+    form->menus()[MenuId::mnuAdvancedTracks].action()->trigger();
+    frmAdvancedTrackForm& tools = *frmAdvancedTrack;
+    ASSERT_TRUE(tools.Visible());
+    for (int entry = 0; entry < tools.typecombo.ListCount(); ++entry) {
+        if (entry > 0)
+            QTest::keyClick(tools.typecombo.widget(), Qt::Key_Down);
+        ASSERT_EQ(tools.typecombo.ListIndex(), entry);
+        SCOPED_TRACE(tools.typecombo.Text());
+        const apptest::CaptionFaults found = apptest::cutTexts(tools.window());
+        EXPECT_TRUE(found.faults.empty()) << found.listed();
+        if (const char* folder = std::getenv("MW_SCREENSHOT_DIR"))
+            tools.window()->grab().save(QString(folder) + "/advanced-tools-" + QString::number(entry) + ".png");
+    }
+    forms::Unload(tools);
 }
 
 TEST_F(TrackDialogs, TheAdvancedToolsAskForAFileFirst)

@@ -191,7 +191,7 @@ TEST_F(OptionWindows, TypedFeetBelowSeaLevelRoundDownLikeTheFeetShown)
         frmRelief->Show();
         apptest::typeOver(frmRelief->minbox, row.typed);
         apptest::typeOver(frmRelief->maxbox, "2000");
-        QTest::mouseClick(frmRelief->cmdApply.widget(), Qt::LeftButton);
+        testinput::click(frmRelief->cmdApply.widget());
         EXPECT_FALSE(frmRelief->errorlabel.Visible());
         EXPECT_DOUBLE_EQ(mapwright::MinGenEle, row.stored);
         forms::Unload(*frmRelief);
@@ -251,7 +251,7 @@ TEST_F(OptionWindows, TheElevationRangeTakesOnlyTheEarthsElevationsLowestFirst)
         apptest::resetRecordingControl();
         apptest::typeOver(frmRelief->minbox, row.lowest);
         apptest::typeOver(frmRelief->maxbox, row.highest);
-        QTest::mouseClick(frmRelief->cmdApply.widget(), Qt::LeftButton);
+        testinput::click(frmRelief->cmdApply.widget());
         EXPECT_EQ(frmRelief->errorlabel.Visible(), !row.refusal.empty());
         if (!row.refusal.empty()) {
             EXPECT_EQ(frmRelief->errorlabel.Caption(), row.refusal);

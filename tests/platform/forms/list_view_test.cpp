@@ -117,7 +117,7 @@ TEST_F(ListViews, ItemCheckComesFromTheUserNotFromCode)
     EXPECT_TRUE(checks.empty());
     EXPECT_EQ(list.view()->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 
-    QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, listCheckBoxPoint(list, 1));
+    testinput::click(list.view()->viewport(), listCheckBoxPoint(list, 1));
     EXPECT_EQ(checks, std::vector<std::string>({"b:1"})) << "the click has ticked the row when the handler runs";
     EXPECT_TRUE(list.ListItems("b").Checked());
 }
@@ -522,7 +522,7 @@ TEST_F(ListViews, MouseDownAndColumnClickCarryTheirArguments)
     list.ColumnClick = [&](ColumnHeader& column) { seen.push_back("column:" + column.Key()); };
 
     QPoint at = listCellCentre(list, 0);
-    QTest::mouseClick(list.view()->viewport(), Qt::RightButton, Qt::ShiftModifier, at);
+    testinput::click(list.view()->viewport(), at, Qt::RightButton, Qt::ShiftModifier);
     QPoint inList = list.view()->viewport()->mapTo(list.view(), at);
     int twips = static_cast<int>(Screen.TwipsPerPixelX());
     std::string expected = "down:2:1:" + std::to_string(inList.x() * twips) + ":" + std::to_string(inList.y() * twips);
@@ -530,7 +530,7 @@ TEST_F(ListViews, MouseDownAndColumnClickCarryTheirArguments)
     EXPECT_EQ(seen.front(), expected);
 
     QHeaderView* header = list.view()->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+    testinput::click(header->viewport(),
         QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
     EXPECT_EQ(seen.back(), "column:len");
 }

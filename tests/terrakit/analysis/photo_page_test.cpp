@@ -8,8 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/port/pending_renames.h"
+#include "platform/port/safe_file.h"
+#include "platform/port/save_folders.h"
 
 #include "terrakit/analysis/photo_page_html.h"
 #include "terrakit/core/engine_locks.h"
@@ -17,9 +24,11 @@
 #include "terrakit/core/host_services.h"
 #include "terrakit/model/layer_store.h"
 
+#include "tests/support/child_test.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/without_permission_override.h"
 #include "tests/terrakit/formats/outside_tool.h"
 
 namespace terrakit {
@@ -55,6 +64,23 @@ print("\n".join(page.hrefs))
 print("TEXT", "|".join(t.strip() for t in page.text if t.strip()))
 )PY";
 
+// The host's side of the page: every event recorded, and the profile chart saved where the
+// exportProfile event names, as the program's profile window saves it.
+class PageHost : public testing_support::RecordingSink {
+public:
+    void fire(const EngineEvent& event) override
+    {
+        RecordingSink::fire(event);
+        if (event.id != EventId::exportProfile)
+            return;
+        if (whenProfileAsked)
+            whenProfileAsked();
+        testing_support::writeFile(std::get<std::string>(event.args.at(0)), profileChart);
+    }
+    std::string profileChart = "BM the profile chart";
+    void (*whenProfileAsked)() = nullptr;
+};
+
 class PhotoPage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,7 +101,8 @@ protected:
     std::string fixturePhoto(const std::string& fixture, const std::string& as)
     {
         const std::string path = pictures + "/" + as;
-        fs::copy_file(testing_support::sourcePath("tests/fixtures/photos/" + fixture), path);
+        fs::copy_file(testing_support::sourcePath("tests/fixtures/photos/" + fixture), path,
+            fs::copy_options::overwrite_existing);
         return path;
     }
     // A layer with the photo waypoints (link, screen rectangle), loaded under path.
@@ -107,25 +134,53 @@ protected:
         map.viewHeight = height;
         map.photosShown = true;
         map.waypointsShown = true;
-        const std::string picture = testing_support::sourcePath("tests/fixtures/photos/no-exif.jpg");
-        map.saveTopographic = [this, picture](const std::string& path) {
-            saved.push_back("topo " + path);
-            return topoSaves && fs::copy_file(picture, path, fs::copy_options::overwrite_existing);
+        map.pictureTopographic = [this](std::vector<uint8_t>& jpeg) {
+            saved.push_back("topo");
+            jpeg.assign(topoPicture.begin(), topoPicture.end());
+            return topoSaves;
         };
-        map.saveAerial = [this, picture](const std::string& path) {
-            saved.push_back("aerial " + path);
-            return fs::copy_file(picture, path, fs::copy_options::overwrite_existing);
+        map.pictureAerial = [this](std::vector<uint8_t>& jpeg) {
+            saved.push_back("aerial");
+            jpeg.assign(aerialPicture.begin(), aerialPicture.end());
+            return true;
         };
         map.sendProfile = [this](const Track& track) { profiles.push_back(track.name); };
         map.photoRect = [](const Waypoint& w) {
             return std::array<int32_t, 4>{w.screenRect[0], w.screenRect[1], w.screenRect[2], w.screenRect[3]};
         };
-        map.makeThumbnail = [this](const std::string& source, const std::string& output, int w, int h) {
-            thumbnails.push_back(source + " -> " + output + " " + std::to_string(w) + "x" + std::to_string(h));
-            std::ofstream(output) << "thumbnail";
-            return 0;
+        map.makeThumbnail = [this](const std::string& source, int w, int h, std::vector<uint8_t>& jpeg) {
+            thumbnails.push_back(source + " " + std::to_string(w) + "x" + std::to_string(h));
+            const std::string made = thumbnailOf(photoFileNameOf(source));
+            jpeg.assign(made.begin(), made.end());
+            return true;
         };
         return map;
+    }
+    std::string thumbnailOf(const std::string& photo) const { return edition + "thumbnail of " + photo; }
+    // The trip's page as an edition makes it, told apart from another's by its mark: its map
+    // pictures, profile chart and thumbnail, and the title of its page.
+    void useEdition(const std::string& mark)
+    {
+        edition = mark + " ";
+        topoPicture = edition + "topographic picture";
+        aerialPicture = edition + "aerial picture";
+        events.profileChart = edition + "profile chart";
+    }
+    // The trip with its photo of the lake in view, loaded under kTripPath.
+    void addTrip()
+    {
+        Layer& layer = addPageLayer(kTripPath, {{fixturePhoto("walk-1.jpg", "lake.jpg"), {10, 10, 30, 30}}});
+        layer.name = edition + "trip";
+        Track walk;
+        walk.name = "walk";
+        walk.list.allocate(3);
+        layer.tracks = {walk};
+    }
+    // What the edition's page holds, by file.
+    std::map<std::string, std::string> editionFiles() const
+    {
+        return {{"topo.jpg", topoPicture}, {"aerial.jpg", aerialPicture}, {"profile.bmp", events.profileChart},
+            {"th_lake.jpg", thumbnailOf("lake.jpg")}};
     }
     std::vector<std::string> eventTexts(EventId id)
     {
@@ -139,10 +194,15 @@ protected:
 
     testing_support::TempDir dir;
     ScriptedHost host;
-    testing_support::RecordingSink events;
+    PageHost events;
     std::string pictures, web;
     bool topoSaves = true;
+    std::string topoPicture =
+        testing_support::readFile(testing_support::sourcePath("tests/fixtures/photos/no-exif.jpg"));
+    std::string aerialPicture = "aerial picture";
     std::vector<std::string> saved, profiles, thumbnails;
+    std::string edition;
+    static constexpr const char* kTripPath = "/trips/lake.gpx";
 };
 
 TEST_F(PhotoPage, WritesThePicturesThumbnailsCopiesAndPage)
@@ -168,12 +228,14 @@ TEST_F(PhotoPage, WritesThePicturesThumbnailsCopiesAndPage)
     layer.tracks = {shorter, longer, equal};
 
     ASSERT_EQ(exportGeosnapPage(web, "/trips/lake walk.gpx", 160, 120, standInMap()), kPhotoPageWritten);
-    EXPECT_EQ(saved, (std::vector<std::string>{"topo " + web + "/topo.jpg", "aerial " + web + "/aerial.jpg"}));
+    EXPECT_EQ(saved, (std::vector<std::string>{"topo", "aerial"}));
+    EXPECT_EQ(testing_support::readFile(web + "/topo.jpg"), topoPicture);
+    EXPECT_EQ(testing_support::readFile(web + "/aerial.jpg"), aerialPicture);
     EXPECT_EQ(profiles, std::vector<std::string>{"long"}) << "the first of the longest";
-    EXPECT_EQ(thumbnails,
-        (std::vector<std::string>{
-            inside + " -> " + web + "/th_lake.jpg 160x120", present + " -> " + web + "/th_ridge.jpg 160x120"}))
+    EXPECT_EQ(thumbnails, (std::vector<std::string>{inside + " 160x120", present + " 160x120"}))
         << "the third lies on the view's left edge";
+    EXPECT_EQ(testing_support::readFile(web + "/th_lake.jpg"), thumbnailOf("lake.jpg"));
+    EXPECT_EQ(testing_support::readFile(web + "/th_ridge.jpg"), thumbnailOf("ridge.jpg"));
     EXPECT_EQ(testing_support::readFile(web + "/lake.jpg"), testing_support::readFile(inside));
     EXPECT_EQ(testing_support::readFile(web + "/ridge.jpg"), "kept") << "a present copy is never replaced";
     EXPECT_EQ(
@@ -181,7 +243,13 @@ TEST_F(PhotoPage, WritesThePicturesThumbnailsCopiesAndPage)
     EXPECT_EQ(eventTexts(EventId::updateStatusBar),
         (std::vector<std::string>{
             "Geosnap: Creating thumbnail for " + inside, "Geosnap: Creating thumbnail for " + present, ""}));
-    EXPECT_EQ(eventTexts(EventId::exportProfile), std::vector<std::string>{web + "/profile.bmp 1000"});
+    // The host saves its chart where the page stages it, in a hidden folder of the destination.
+    const std::vector<std::string> profileAsked = eventTexts(EventId::exportProfile);
+    ASSERT_EQ(profileAsked.size(), 1u);
+    EXPECT_TRUE(profileAsked[0].starts_with(web + "/.")) << profileAsked[0];
+    EXPECT_TRUE(profileAsked[0].ends_with("profile.bmp 1000")) << profileAsked[0];
+    EXPECT_EQ(testing_support::readFile(web + "/profile.bmp"), events.profileChart);
+    EXPECT_EQ(testing_support::hiddenNamesIn(web), std::set<std::string>{}) << "nothing staged is left";
     EXPECT_TRUE(host.boxes.empty());
 
     const std::string page = testing_support::readFile(web + "/index.html");
@@ -196,6 +264,117 @@ TEST_F(PhotoPage, WritesThePicturesThumbnailsCopiesAndPage)
     EXPECT_NE(page.find("2.49 mph (4.00 kph)"), std::string::npos);
     EXPECT_NE(page.find("<td rowspan = 2 align=center"), std::string::npos) << "the name and the maker's link";
     EXPECT_EQ(page.find('\n'), page.find("\r\n") + 1) << "text mode";
+}
+
+// A page written over an earlier one and killed on its way never leaves new map pictures under
+// the earlier index.html: killed while it is still being made (as the host is asked for the
+// profile, the map pictures made), it leaves the earlier page whole; killed between the renames
+// of its files, every file staged whole by then, it leaves the renames not yet made recorded
+// beside the page, and the next start or the next run that opens a file of the folder makes them
+// before anything else, so that the new page stands whole. No hidden file is left either way. The
+// killed page is this test program itself, killed by the host or from the set's seam between its
+// renames.
+constexpr const char* kKilledPageVariable = "MW_KILLED_PHOTO_PAGE";
+constexpr const char* kKilledAsProfileAsked = "profile";
+constexpr const char* kKilledBetweenRenames = "renames";
+// The child's own folder, which a killed process never tears down.
+std::string killedPagesFolder;
+size_t pageRenamesBeforeTheKill = 0;
+
+void killPageChild()
+{
+    std::error_code ignored;
+    fs::remove_all(killedPagesFolder, ignored);
+    testing_support::killThisProcess();
+}
+
+void killPageChildAfterTheRenamesOrdered(size_t renamed)
+{
+    if (renamed == pageRenamesBeforeTheKill)
+        killPageChild();
+}
+
+TEST_F(PhotoPage, ChildWritesItsPageUntilKilled)
+{
+    long long renames = 0;
+    std::string order;
+    if (!testing_support::killOrderIn(kKilledPageVariable, renames, order))
+        GTEST_SKIP() << "runs only as the child of APageKilledOnItsWayLeavesOneWholePage";
+    std::istringstream lines(order);
+    std::string moment, list;
+    std::getline(lines, moment);
+    std::getline(lines, list);
+    std::getline(lines, web);
+    port::rememberSaveFoldersIn(list);
+    killedPagesFolder = dir.path();
+    useEdition("new");
+    addTrip();
+    pageRenamesBeforeTheKill = static_cast<size_t>(renames);
+    if (moment == kKilledAsProfileAsked)
+        events.whenProfileAsked = killPageChild;
+    else
+        port::afterEachRecordedRename(killPageChildAfterTheRenamesOrdered);
+    exportGeosnapPage(web, kTripPath, 160, 120, standInMap());
+    ADD_FAILURE() << "the page was written before the kill";
+}
+
+TEST_F(PhotoPage, APageKilledOnItsWayLeavesOneWholePage)
+{
+    enum class Next { Start, FileOpened };
+    const struct {
+        const char* name;
+        const char* moment;
+        size_t renames; // made before the kill
+        Next next;
+    } cases[] = {
+        {"killed as the host is asked for the profile, then the next start", kKilledAsProfileAsked, 0, Next::Start},
+        {"killed after the topographic picture's rename, then the next start", kKilledBetweenRenames, 1, Next::Start},
+        {"killed before the rename of index.html, then a file of the folder opened", kKilledBetweenRenames, 4,
+            Next::FileOpened},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        web = dir.file("page" + std::to_string(++n));
+        const std::string list = dir.file("SaveFolders" + std::to_string(n) + ".txt");
+        fs::create_directories(web);
+        useEdition("earlier");
+        addTrip();
+        ASSERT_EQ(exportGeosnapPage(web, kTripPath, 160, 120, standInMap()), kPhotoPageWritten);
+        freeAllLayers();
+        std::map<std::string, std::string> earlier = editionFiles();
+        earlier["index.html"] = testing_support::readFile(web + "/index.html");
+        const std::string copied = testing_support::readFile(web + "/lake.jpg");
+
+        const int status =
+            testing_support::endOfChildCase("PhotoPage.ChildWritesItsPageUntilKilled", kKilledPageVariable,
+                testing_support::killOrder(
+                    static_cast<long long>(c.renames), std::string(c.moment) + "\n" + list + "\n" + web));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the page ended before the kill: " << status;
+        size_t replaced = 0;
+        for (const auto& [name, bytes] : earlier)
+            replaced += testing_support::readFile(web + "/" + name) != bytes ? 1 : 0;
+        EXPECT_EQ(replaced, c.renames) << "the kill came before the renames, or between them";
+        EXPECT_EQ(testing_support::readFile(web + "/index.html"), earlier["index.html"]);
+        EXPECT_FALSE(testing_support::hiddenNamesIn(web).empty()) << "the killed page left what it staged";
+
+        if (c.next == Next::Start) {
+            port::rememberSaveFoldersIn(list);
+            port::rememberSaveFoldersIn({});
+        } else {
+            testing_support::writeFile(web + "/ride.gpx", "<gpx><wpt lat=\"33.5\" lon=\"-111.2\"/></gpx>");
+            ASSERT_EQ(AddLayer(web + "/ride.gpx", false, false, true), kOk);
+            freeAllLayers();
+        }
+        EXPECT_EQ(testing_support::hiddenNamesIn(web), std::set<std::string>{});
+        const bool newPage = c.renames > 0;
+        useEdition(newPage ? "new" : "earlier");
+        for (const auto& [name, bytes] : editionFiles())
+            EXPECT_EQ(testing_support::readFile(web + "/" + name), bytes) << name;
+        EXPECT_NE(testing_support::readFile(web + "/index.html").find("<title>" + edition + "trip</title>"),
+            std::string::npos);
+        EXPECT_EQ(testing_support::readFile(web + "/lake.jpg"), copied);
+    }
 }
 
 TEST_F(PhotoPage, LayerTextsAndFileNamesStayText)
@@ -304,6 +483,61 @@ TEST_F(PhotoPage, PicturesOrAPageThatCannotBeSavedAnswerMinusOne)
     ASSERT_EQ(host.boxes.size(), 2u);
     EXPECT_EQ(host.boxes[1].text, "Geosnap: Error writing out index.html, check Mapwright.log for more details.");
     EXPECT_EQ(host.boxes[1].style, unsigned(MB_ICONERROR));
+}
+
+// A page that cannot be written whole replaces nothing: the earlier page stays as it was, the
+// user is told which file failed, and nothing staged is left. A folder that is gone, a read-only
+// index.html (refused as opening it for writing would be), a full disk.
+TEST_F(PhotoPage, APageThatCannotBeWrittenWholeLeavesTheEarlierPage)
+{
+    enum class Failure { FolderGone, ReadOnlyPage, FullDisk };
+    const struct {
+        const char* name;
+        Failure failure;
+        const char* said;
+    } cases[] = {
+        {"the folder is gone", Failure::FolderGone, "topo.jpg"},
+        {"index.html is read-only", Failure::ReadOnlyPage, "index.html"},
+        {"the disk is full", Failure::FullDisk, "topo.jpg"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.boxes.clear();
+        web = dir.file("failed" + std::to_string(++n));
+        fs::create_directories(web);
+        useEdition("earlier");
+        addTrip();
+        ASSERT_EQ(exportGeosnapPage(web, kTripPath, 160, 120, standInMap()), kPhotoPageWritten);
+        std::map<std::string, std::string> earlier = editionFiles();
+        earlier["index.html"] = testing_support::readFile(web + "/index.html");
+
+        if (c.failure == Failure::FolderGone)
+            fs::remove_all(web);
+        if (c.failure == Failure::ReadOnlyPage)
+            fs::permissions(web + "/index.html", fs::perms::owner_read);
+        if (c.failure == Failure::FullDisk)
+            port::SafeFileWriter::injectFailureAfterBytes(0);
+        useEdition("new");
+        int result = kPhotoPageWritten;
+        {
+            testing_support::WithoutPermissionOverride unprivileged;
+            result = exportGeosnapPage(web, kTripPath, 160, 120, standInMap());
+        }
+        port::SafeFileWriter::injectFailureAfterBytes(-1);
+        freeAllLayers();
+        EXPECT_EQ(result, kPhotoPageFailed);
+        ASSERT_FALSE(host.boxes.empty());
+        EXPECT_EQ(host.boxes.back().text,
+            std::string("Geosnap: Error writing out ") + c.said + ", check Mapwright.log for more details.");
+        if (c.failure == Failure::FolderGone) {
+            EXPECT_FALSE(fs::exists(web)) << "nothing made for a folder that is not there";
+            continue;
+        }
+        for (const auto& [name, bytes] : earlier)
+            EXPECT_EQ(testing_support::readFile(web + "/" + name), bytes) << name;
+        EXPECT_EQ(testing_support::hiddenNamesIn(web), std::set<std::string>{});
+    }
 }
 
 TEST(PhotoPageHtml, EscapesAndAddresses)

@@ -182,7 +182,7 @@ TEST(TrackAnalysis, StreamedSmoothingGivesTheValuesOfTheWholeTrack)
         }
         for (int halfWidth : {0, 1, 2, 5}) {
             SCOPED_TRACE(std::string(c.name) + ", half-width " + std::to_string(halfWidth));
-            const SmoothedElevations whole = smoothedAcrossGaps(points, pointsNotDeleted(points), halfWidth);
+            const SmoothedElevations whole = smoothedAcrossGaps(points, walkedPoints(points), halfWidth);
             StreamedSmoothing streamed(points, halfWidth);
             for (size_t k = 0; k < points.size(); ++k) {
                 EXPECT_EQ(streamed.at(k), whole.values[k]) << "point " << k;

@@ -18,6 +18,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tile_pictures.h"
 
 namespace terrakit {
 namespace {
@@ -27,6 +28,8 @@ using testing::Reply;
 using testing::Request;
 
 constexpr uint8_t kZone = 12;
+// The side of a UTM-gridded set's tile picture.
+constexpr int kUtmTilePixels = 200;
 constexpr auto kBoxPatience = std::chrono::seconds(60);
 
 struct StatusLine {
@@ -111,8 +114,10 @@ protected:
         return texts;
     }
 
-    HttpTestServer server_{
-        [](const Request&) { return Reply::ok("\x89PNG\r\n\x1A\n" + std::string(300, 'p'), "image/png"); }};
+    // Tiles the threads can read, and so keep.
+    HttpTestServer server_{[](const Request&) {
+        return Reply::ok(testing_support::plainPngTile(kUtmTilePixels, 0xFF60A040u), "image/png");
+    }};
     testing_support::RecordingSink sink_;
     testing_support::TempDir dir_;
     NetworkSettings savedNetwork_;

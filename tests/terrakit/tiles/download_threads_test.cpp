@@ -310,8 +310,8 @@ TEST_F(DownloadThreadsTest, ACustomWmsServerThatAnswersNoPictureGivesDownloading
 // An answer that is not a whole tile leaves nothing in the store, and the tile is asked again.
 TEST_F(DownloadThreadsTest, OnlyWholeTilesAreStoredAndTheRestAreAskedAgain)
 {
-    const std::string good = "\x89PNG\r\n\x1A\n good tile" + std::string(600, 'g');
-    const std::string bad = "\x89PNG\r\n\x1A\n error picture" + std::string(600, 'b');
+    const std::string good = kPng;
+    const std::string bad = testing_support::plainPngTile(256, 0xFFFF0000u);
     const std::string pngHead = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n";
     struct Row {
         const char* name;
@@ -339,8 +339,8 @@ TEST_F(DownloadThreadsTest, OnlyWholeTilesAreStoredAndTheRestAreAskedAgain)
         std::vector<uint8_t> blob;
         ASSERT_GT(getTileFromDisk(tileSet, x, 9, 0, blob), 0u);
         const std::string stored(blob.begin(), blob.end());
-        EXPECT_NE(stored.find(" good tile"), std::string::npos);
-        EXPECT_EQ(stored.find("error picture"), std::string::npos);
+        EXPECT_NE(stored.find(good), std::string::npos);
+        EXPECT_EQ(stored.find(bad), std::string::npos);
         closeIndexFiles();
     }
 }
@@ -350,16 +350,17 @@ TEST_F(DownloadThreadsTest, OnlyWholeTilesAreStoredAndTheRestAreAskedAgain)
 // is stored and counts as no failure.
 TEST_F(DownloadThreadsTest, ATileSentSteadilyOverALinkSlowerThanTheTimeOutArrives)
 {
-    constexpr size_t kPieceBytes = 100, kPieces = 30;
+    constexpr size_t kPieces = 30;
     constexpr auto kBetweenPieces = std::chrono::milliseconds(50);
     constexpr int kTimeOutMs = 1000; // the whole tile takes half as long again
-    const std::string tile = "\x89PNG\r\n\x1A\n" + std::string(kPieceBytes * kPieces - 8, 's');
+    const std::string tile = kPng;
+    const size_t pieceBytes = (tile.size() + kPieces - 1) / kPieces;
     answerWith([&](const Request&) {
         Reply reply =
             Reply::raw({"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(tile.size()) +
                 "\r\n\r\n"});
-        for (size_t at = 0; at < tile.size(); at += kPieceBytes)
-            reply.pieces.push_back(tile.substr(at, kPieceBytes));
+        for (size_t at = 0; at < tile.size(); at += pieceBytes)
+            reply.pieces.push_back(tile.substr(at, pieceBytes));
         reply.pause = kBetweenPieces;
         return reply;
     });
@@ -379,7 +380,7 @@ TEST_F(DownloadThreadsTest, ATileSentSteadilyOverALinkSlowerThanTheTimeOutArrive
     EXPECT_EQ(tileFetchState().downloadFailures.load(), 0);
     std::vector<uint8_t> blob;
     ASSERT_GT(getTileFromDisk(tileSet, 3, 5, 0, blob), tile.size());
-    EXPECT_NE(std::string(blob.begin(), blob.end()).find(tile.substr(8)), std::string::npos);
+    EXPECT_NE(std::string(blob.begin(), blob.end()).find(tile), std::string::npos);
 }
 
 // The store's blob file is a device that is always full (no test may fill a real disk): the first
