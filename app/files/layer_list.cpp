@@ -80,10 +80,12 @@ bool mayReplaceUnloadedFile(const std::string& old, const std::string& renamed)
     const std::string tracks =
         DefaultTrackDirectory.empty() ? std::filesystem::path(renamed).parent_path().string() : DefaultTrackDirectory;
     const std::string folder = tracks + "/backup";
-    if (!port::keepCopyIn(folder, renamed).empty())
+    std::string reason;
+    if (!port::keepCopyIn(folder, renamed, &reason).empty())
         return true;
-    forms::MsgBox(
-        "No copy of " + renamed + " could be made in " + folder + ", so it was not replaced.", forms::vbExclamation);
+    forms::MsgBox("No copy of " + renamed + " could be made in " + folder + ", so it was not replaced." +
+            (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(folder, reason)),
+        forms::vbExclamation);
     return false;
 }
 

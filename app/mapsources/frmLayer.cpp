@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/port/safe_file.h"
+
 #include "app/files/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
@@ -39,6 +41,8 @@ const char* const kGisOpenFilter =
 constexpr long kGisOpenFlags = 530444;
 
 constexpr int kGisDownloadCancelled = -5;
+// The file came, or was about to, but could not be written: the system's reason says why.
+constexpr int kGisFileNotWritten = -7;
 constexpr float kGisPathPoints = 7;
 constexpr float kGisFindPoints = 10;
 
@@ -57,8 +61,10 @@ std::string gisLocalTarget(const std::string& fileName)
 // and that a failed download left the file there as it was.
 void showGisDownloadFailed(int result, const std::string& sitePath, const std::string& target)
 {
+    const std::string reason = result == kGisFileNotWritten ? port::lastSaveFailure() : std::string();
     forms::MsgBox("Error = " + std::to_string(result) + "\r\n" + sitePath + " could not be downloaded into " + target +
-            "; the file there is unchanged.",
+            "; the file there is unchanged." +
+            (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(target, reason)),
         forms::vbCritical);
 }
 
@@ -186,6 +192,7 @@ int frmLayerForm::runDownload(int row, const std::string& fileName)
         if (i != row)
             download(i).Enabled(false);
     int result = kGisDownloadCancelled;
+    port::forgetLastSaveFailure();
     try {
         result = static_cast<int>(
             CallControl("downloadFromMW", {TextArg(kGisSiteFolder + fileName), TextArg(gisLocalTarget(fileName))}));

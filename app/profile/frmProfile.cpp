@@ -1,6 +1,7 @@
 // The profile window's layout, choices, chart drawing and export.
 #include "app/profile/frmProfile.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/port/safe_file.h"
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
@@ -88,6 +91,18 @@ std::string imageFormatOf(const std::string& path)
     if (ext == ".jpg" || ext == ".jpeg")
         return "JPEG";
     return {};
+}
+
+// The picture as its file holds it, made in memory so that the file is written only whole; empty
+// when the format cannot be written.
+QByteArray encodedImage(const QImage& image, const std::string& format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format.c_str()))
+        return {};
+    return bytes;
 }
 
 } // namespace
@@ -462,10 +477,14 @@ void frmProfileForm::cmdExport_Click()
         if (imageFormatOf(name).empty())
             name += std::string(".") + kExportExtensions[std::clamp(chosen->filterIndex, 1, 3) - 1];
         const std::string format = imageFormatOf(name);
-        bool saved = false;
-        withCursorHidden([&] { saved = picProfile.Image().save(QString::fromStdString(name), format.c_str()); });
-        if (!saved)
-            forms::MsgBox("Error: the profile could not be written to " + name, forms::vbCritical);
+        QByteArray bytes;
+        withCursorHidden([&] { bytes = encodedImage(picProfile.Image(), format); });
+        // Through a copy renamed over the file: a kill or a full disk leaves the old picture whole.
+        std::string reason;
+        if (bytes.isEmpty() || !port::saveFileSafely(name, std::string_view(bytes.constData(), bytes.size()), &reason))
+            forms::MsgBox("Error: the profile could not be written to " + name +
+                    (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(name, reason)),
+                forms::vbCritical);
     });
 }
 

@@ -1,5 +1,8 @@
 #include "app/shell/engine_calls.h"
 
+#include "platform/forms/msgbox.h"
+#include "platform/port/safe_file.h"
+
 #include "app/shell/control_call.h"
 
 namespace mapwright {
@@ -46,7 +49,15 @@ void FitMapToFile(const std::string& path)
     SetMapPos(kNoPosition, kNoPosition, kNoZone, path);
 }
 
-void NewLayer(const std::string& path) { CallControl("newLayer", {TextArg(path)}); }
+bool NewLayer(const std::string& path)
+{
+    port::forgetLastSaveFailure();
+    const int result = static_cast<int>(CallControl("newLayer", {TextArg(path)}));
+    if (result >= 0 || result == kAddTrackAlreadyLoaded)
+        return true;
+    forms::MsgBox(port::writeFailureMessage(path, port::lastSaveFailure()), forms::vbCritical);
+    return false;
+}
 
 double RequestWaypointDialog(const std::string& path, int32_t number)
 {

@@ -67,8 +67,9 @@ void SetShowWaypoints(bool show);
 void SetMapPos(double x, double y, int zone, const std::string& target);
 // Fits the map to a loaded file.
 void FitMapToFile(const std::string& path);
-// A new empty file by that path.
-void NewLayer(const std::string& path);
+// A new empty file by that path, written at once. False, when it could not be written, after
+// telling the user why; nothing is then loaded for it.
+bool NewLayer(const std::string& path);
 // Asks for a waypoint's dialog, or its link or photo for a negative number; the engine's answer.
 double RequestWaypointDialog(const std::string& path, int32_t number);
 // Writes a loaded file, to `newPath` when it is not empty; the engine's answer.

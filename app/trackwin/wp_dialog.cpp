@@ -506,7 +506,9 @@ bool WPDialogForm::addToNewFile()
         return false;
     const std::string& path = *chosen;
     LastDialogDir = GetFilename(path, 1);
-    NewLayer(path);
+    // The waypoint stays in the dialog when its file could not be made, for another file.
+    if (!NewLayer(path))
+        return false;
     const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(), URLBox.Text(),
         URLNameBox.Text(), symbolCombo.Text()};
     sendDialogWaypoint(at, texts, path, kNoWaypointTarget);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,15 +244,6 @@ std::filesystem::path numberedName(const std::filesystem::path& folder, const st
     return folder / (file.stem().string() + "-" + std::to_string(n) + file.extension().string());
 }
 
-std::filesystem::path freeNameIn(const std::filesystem::path& folder, const std::filesystem::path& file)
-{
-    std::error_code ec;
-    std::filesystem::path candidate = numberedName(folder, file, 0);
-    for (int n = 1; std::filesystem::exists(candidate, ec) && n <= kMaxCopyNumber; ++n)
-        candidate = numberedName(folder, file, n);
-    return std::filesystem::exists(candidate, ec) ? std::filesystem::path() : candidate;
-}
-
 // The file holds exactly the bytes.
 bool holdsExactly(const std::filesystem::path& file, std::string_view bytes)
 {
@@ -328,14 +320,27 @@ std::string keepTextUnderFreeName(const std::string& wanted, std::string_view by
     return {};
 }
 
-std::string keepCopyIn(const std::string& folder, const std::string& path)
+std::string keepCopyIn(const std::string& folder, const std::string& path, std::string* error)
 {
+    const auto failed = [&](const std::string& reason) {
+        if (error)
+            *error = reason;
+        return std::string();
+    };
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    const std::filesystem::path copy = freeNameIn(folder, path);
-    if (copy.empty() || !std::filesystem::copy_file(path, copy, ec))
-        return {};
-    return copy.string();
+    if (ec)
+        return failed(ec.message());
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return failed(std::strerror(errno));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return failed(std::strerror(EIO));
+    // Written beside its name and renamed to it whole: a kill or a full disk leaves no cut copy
+    // that looks like a backup.
+    return keepTextUnderFreeName(
+        (std::filesystem::path(folder) / std::filesystem::path(path).filename()).string(), bytes, error);
 }
 
 } // namespace port

@@ -103,9 +103,10 @@ bool saveFileSafely(const std::string& target, std::string_view bytes, std::stri
 // name the text is under; empty, with the reason in error, when it could not be written.
 std::string keepTextUnderFreeName(const std::string& wanted, std::string_view bytes, std::string* error = nullptr);
 
-// Copies the file into the folder (made when missing) under its own name, or with "-1", "-2"...
-// before its extension when that name is taken, so that no earlier copy is lost. The copy's
-// path; empty when it could not be made.
-std::string keepCopyIn(const std::string& folder, const std::string& path);
+// Copies the file into the folder (made when missing) as keepTextUnderFreeName keeps a text: under
+// its own name, or with "-1", "-2"... before its extension when that name holds anything else, so
+// that no earlier copy is lost; the copy appears only whole. The copy's path; empty, with the
+// reason in error, when it could not be made.
+std::string keepCopyIn(const std::string& folder, const std::string& path, std::string* error = nullptr);
 
 } // namespace port

@@ -31,12 +31,15 @@ std::string damagedFileBackupFolder(const std::string& path)
     return (fs::path(path).parent_path() / "backup").string();
 }
 
-std::string backUpDamagedFile(const std::string& path)
+std::string backUpDamagedFile(const std::string& path, std::string* error)
 {
     const std::string folder = damagedFileBackupFolder(path);
-    const std::string copy = port::keepCopyIn(folder, path);
+    std::string reason;
+    const std::string copy = port::keepCopyIn(folder, path, &reason);
     if (copy.empty())
-        logPrintf("backUpDamagedFile: cannot copy '%s' into '%s'\n", path.c_str(), folder.c_str());
+        logPrintf("backUpDamagedFile: cannot copy '%s' into '%s': %s\n", path.c_str(), folder.c_str(), reason.c_str());
+    if (error)
+        *error = reason;
     return copy;
 }
 

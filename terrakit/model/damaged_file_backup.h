@@ -11,7 +11,8 @@ void setDamagedFileBackupFolder(const std::string& folder);
 std::string damagedFileBackupFolder(const std::string& path);
 
 // Copies the file into the backup folder under its own name, or with "-1", "-2"... before its
-// extension when that name is taken. The copy's path; empty when it could not be made.
-std::string backUpDamagedFile(const std::string& path);
+// extension when that name holds anything else; the copy appears only whole. The copy's path;
+// empty, with the system's reason in error, when it could not be made.
+std::string backUpDamagedFile(const std::string& path, std::string* error = nullptr);
 
 } // namespace terrakit

@@ -5,6 +5,7 @@
 #include "platform/port/file_formats.h"
 #include "platform/port/paths.h"
 #include "platform/port/read_note.h"
+#include "platform/port/safe_file.h"
 #include "platform/port/save_copies.h"
 
 #include "terrakit/core/display_settings.h"
@@ -42,10 +43,12 @@ bool userAcceptsOverwritingDamagedFile(const Layer& layer)
         damagedFileBackupFolder(layer.path) + "\".  Save anyway?";
     if (hostMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;
-    if (!backUpDamagedFile(layer.path).empty())
+    std::string reason;
+    if (!backUpDamagedFile(layer.path, &reason).empty())
         return true;
-    hostMessageBox("No copy of \"" + layer.path + "\" could be made in \"" + damagedFileBackupFolder(layer.path) +
-            "\", so it was not saved over.",
+    const std::string folder = damagedFileBackupFolder(layer.path);
+    hostMessageBox("No copy of \"" + layer.path + "\" could be made in \"" + folder + "\", so it was not saved over." +
+            (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(folder, reason)),
         MB_ICONERROR);
     return false;
 }
@@ -403,13 +406,19 @@ int16_t createEmptyLayer(const std::string& path)
     int16_t written = writeLayerFile(path, "");
     EngineGuard lock(sceneLock);
     int index = findLayerByPath(path.c_str());
-    if (index >= 0) {
-        Layer& created = layers[static_cast<size_t>(index)];
-        if (written < 0)
-            created.modified = 1; // nothing on disk yet: the user is asked to save it
-        refreshLayer(created);
+    if (index < 0)
+        return written < 0 ? written : kOk;
+    // A file that could not be written is not listed: the host would show one that is nowhere,
+    // or stands for the file still there that the user meant to replace.
+    if (written < 0) {
+        Layer dropped = std::move(layers[static_cast<size_t>(index)]);
+        layers.erase(layers.begin() + index);
+        freeLayer(dropped);
+        computeShadeRange();
+        return written;
     }
-    return written < 0 ? written : kOk;
+    refreshLayer(layers[static_cast<size_t>(index)]);
+    return kOk;
 }
 
 int16_t removeLayer(const std::string& path)

@@ -18,6 +18,9 @@ inline constexpr int kHttpEmptyBody = -2;
 inline constexpr int kHttpModelBuildCancelled = -3;
 inline constexpr int kHttpDownloadCancelled = -5;
 inline constexpr int kHttpTooLarge = -6;
+// A data file that arrived, or was about to, but could not be written where it was to go; the
+// system's reason is port::lastSaveFailure().
+inline constexpr int kSiteFileNotWritten = -7;
 
 // The largest tile response read.
 inline constexpr int kTileResponseBytes = 900000;
@@ -73,8 +76,8 @@ std::string getRequestFor(const HttpUrl& url, bool viaProxy, const std::string& 
 int GetURL(const std::string& url, int slot, std::string& response, int maxBytes);
 
 // Downloads a data file from the maker's download host into localPath, replacing it only when the
-// whole file has arrived: 0, -1, or -5 (cancelled or the file cannot be written). The name
-// "cancel" cancels the download under way.
+// whole file has arrived: 0, -1, -5 (cancelled) or kSiteFileNotWritten. The name "cancel"
+// cancels the download under way.
 int downloadSiteFile(const std::string& name, const std::string& localPath);
 
 // The body of a whole 200 answer: a Content-Length body that has fully arrived, a chunked body

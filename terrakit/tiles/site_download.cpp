@@ -120,7 +120,7 @@ int downloadSiteFile(const std::string& name, const std::string& localPath)
     port::SafeFileWriter file;
     if (!file.open(localPath)) {
         logPrintf("downloadSiteFile: Can't write %s: %s\n", localPath.c_str(), file.error().c_str());
-        return kHttpDownloadCancelled;
+        return kSiteFileNotWritten;
     }
     long expected = expectedSiteFileSize(name);
     std::string response;
@@ -135,7 +135,7 @@ int downloadSiteFile(const std::string& name, const std::string& localPath)
     if (result > 0 && wholeOkBody(response, body)) {
         if (!file.write(body) || !file.commit()) {
             logPrintf("downloadSiteFile: Can't write %s: %s\n", localPath.c_str(), file.error().c_str());
-            return kHttpDownloadCancelled;
+            return kSiteFileNotWritten;
         }
         if (name.find("exiftool") != std::string::npos)
             raise(EventId::GISDownloadProgress, kProgressComplete);

@@ -487,6 +487,32 @@ TEST_F(LoadedFilesOnTheEngine, ARenameOntoAnotherFileAsksNamingItAndKeepsACopyOf
     EXPECT_EQ(apptest::readSavedGpx(copy).waypoints, std::vector<std::string>{"Hut"});
 }
 
+// The copy of the file a rename would replace appears only whole: a disk that fills while it is
+// written leaves no backup under its name, nothing hidden beside it, and the rename is refused
+// with the system's reason.
+TEST_F(LoadedFilesOnTheEngine, ARenameWhoseBackupCannotBeWrittenIsRefusedWithItsReason)
+{
+    frmMainForm* form = startWithTrack();
+    const std::string backup = DefaultTrackDirectory + "/backup";
+    boxes->answer(forms::vbYes);
+    boxes->answer(forms::vbYes);
+    port::SafeFileWriter::injectFailureAfterBytes(0);
+    renameByTyping(form, "hedwig");
+    port::SafeFileWriter::injectFailureAfterBytes(-1);
+    ASSERT_EQ(boxes->asked().size(), 3u);
+    EXPECT_EQ(boxes->asked()[2].prompt,
+        "No copy of " + other + " could be made in " + backup + ", so it was not replaced.\r\nError writing to \"" +
+            backup + "\": No space left on device");
+    EXPECT_EQ(testing_support::readFile(other), kOtherFile);
+    EXPECT_TRUE(std::filesystem::exists(track));
+    EXPECT_EQ(Layers[0].Path, track);
+    EXPECT_EQ(form->activeTracks.ListItems(1).Text(), "loop");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(backup))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "a backup that is not whole";
+}
+
 // What the user leaves in the row's editor when Return is pressed: the name as it was is no rename;
 // an empty or blank one, or one with a folder in it, is refused, saying so; a save that fails says
 // why; Ctrl+A selects the editor's text, not every row.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
 #include "platform/imaging/image.h"
+#include "platform/port/safe_file.h"
 
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/http_client.h"
@@ -166,6 +168,45 @@ TEST_F(GisLayerDownload, AFailedDownloadKeepsTheFileThereAndSaysWhatFailed)
         EXPECT_EQ(plain.requestCount(), plainAsked) << "nothing is asked in clear";
     }
     EXPECT_EQ(gisFiles(), (std::set<std::string>{"wilderness.gpx", "city-large.gpx", "roads-small.gpx"}));
+}
+
+// A file that cannot be written is said with the system's reason, not taken for a cancel: a GIS
+// folder that is a file, a disk that fills as the whole file is written (the file there is kept).
+TEST_F(GisLayerDownload, AFileThatCannotBeWrittenIsSaidWithItsReason)
+{
+    constexpr int kRoadsRow = 5;
+    const std::string target = gisFolder + "/roads-large.gpx";
+    struct Row {
+        const char* why;
+        std::function<void()> prepare;
+        long long failAfter;
+        std::string reason;
+    } rows[] = {
+        {"the folder is a file", [&] { testing_support::writeFile(gisFolder, "a file"); }, -1, "Not a directory"},
+        {"a disk that fills",
+            [&] {
+                std::filesystem::remove(gisFolder);
+                std::filesystem::create_directories(gisFolder);
+                testing_support::writeFile(target, "previous file");
+            },
+            0, "No space left on device"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        row.prepare();
+        boxes->clear();
+        port::SafeFileWriter::injectFailureAfterBytes(row.failAfter);
+        frmLayer->download(kRoadsRow).Click();
+        port::SafeFileWriter::injectFailureAfterBytes(-1);
+        ASSERT_EQ(boxes->asked().size(), 1u);
+        EXPECT_EQ(boxes->asked()[0].prompt,
+            "Error = -7\r\nGIS/roads-large.gpx could not be downloaded into " + target +
+                "; the file there is unchanged.\r\nError writing to \"" + target + "\": " + row.reason);
+        EXPECT_EQ(frmLayer->layercheck(kRoadsRow).Value(), forms::vbUnchecked);
+        EXPECT_FALSE(isReferenceLayer(target));
+    }
+    EXPECT_EQ(testing_support::readFile(target), "previous file");
+    EXPECT_EQ(gisFiles(), std::set<std::string>{"roads-large.gpx"});
 }
 
 // A download ended while it is under way (the site sends the file a byte at a time and would take

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "platform/port/safe_file.h"
+
 #include "tests/app/profile/profile_fixture.h"
 #include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
+#include "tests/support/without_permission_override.h"
 
 #include "app/export/frmExport.h"
 #include "app/main/main_menus.h"
@@ -333,6 +336,63 @@ TEST_F(ProfileWindow, ExportWritesThePictureInTheChosenFormatAndLeavesTheClipboa
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept");
     ASSERT_FALSE(dialogs->fileRequests.empty());
     EXPECT_EQ(dialogs->fileRequests[0].title, "Save current map view to...");
+}
+
+// An export that cannot be written leaves the picture already there whole, and says why: a file the
+// user may not write (as root, this thread gives up its override of the permissions), a folder
+// that is a file, a disk that fills in the middle of the picture. Nothing is left beside it.
+TEST_F(ProfileWindow, AnExportThatCannotBeWrittenKeepsTheOldPictureAndSaysWhy)
+{
+    start();
+    sendProfile(ride(100));
+    const std::string old = "the picture exported before", out = dir.file("exports");
+    std::filesystem::create_directories(out);
+    testing_support::writeFile(out + "/notafolder", "a file");
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read;
+    struct Case {
+        const char* what;
+        std::string path;
+        bool hasOld;
+        std::function<void()> failure, after;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a read-only file", out + "/readonly.png", true,
+            [&] { std::filesystem::permissions(out + "/readonly.png", readOnly); }, [] {},
+            "the file is read-only: Permission denied"},
+        {"a folder that is a file", out + "/notafolder/chart.png", false, [] {}, [] {}, "Not a directory"},
+        {"a disk that fills", out + "/full.png", true, [] { port::SafeFileWriter::injectFailureAfterBytes(64); },
+            [] { port::SafeFileWriter::injectFailureAfterBytes(-1); }, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.hasOld)
+            testing_support::writeFile(c.path, old);
+        boxes->clear();
+        dialogs->files.push_back(forms::FileAnswer{{c.path}, 1});
+        c.failure();
+        {
+            testing_support::WithoutPermissionOverride unprivileged;
+            frmProfile->cmdExport_Click();
+        }
+        c.after();
+        std::vector<std::string> asked;
+        for (const auto& box : boxes->asked())
+            asked.push_back(box.prompt);
+        std::vector<std::string> expected;
+        if (c.hasOld)
+            expected.push_back(
+                std::filesystem::path(c.path).filename().string() + " already exists.\r\nDo you want to replace it?");
+        expected.push_back("Error: the profile could not be written to " + c.path + "\r\nError writing to \"" + c.path +
+            "\": " + c.reason);
+        EXPECT_EQ(asked, expected);
+        if (c.hasOld)
+            EXPECT_EQ(testing_support::readFile(c.path), old);
+    }
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"full.png", "notafolder", "readonly.png"}));
 }
 
 // A file on disk that is loaded is refused before the save dialog asks about replacing it.

@@ -9,8 +9,11 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
+#include "platform/port/safe_file.h"
 #include "platform/win/messages.h"
 
 #include "terrakit/core/engine_locks.h"
@@ -27,7 +30,9 @@
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
+#include "tests/support/without_permission_override.h"
 
+#include "app/files/tool_windows.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -367,6 +372,92 @@ TEST_F(TrackDialogsWithTheEngine, AWaypointTypedInUtmLandsWhereProjPutsIt)
     constexpr double kSavedPrecision = 6e-7;
     EXPECT_NEAR(m.captured(1).toDouble(), lat, kSavedPrecision);
     EXPECT_NEAR(m.captured(2).toDouble(), lon, kSavedPrecision);
+}
+
+// A new empty file that cannot be written, from File > New or for a new waypoint, is said with the
+// system's reason and nothing is listed for it: a read-only file the user agreed to replace (as
+// root, this thread gives up its override of the permissions) keeps what it holds, a disk that
+// fills leaves no file. The waypoint's dialog stays open with the waypoint, for another file.
+TEST_F(TrackDialogsWithTheEngine, ANewFileThatCannotBeWrittenIsSaidWithItsReasonAndNotListed)
+{
+    frmMainForm* form = startWithTrack();
+    CoordinateType = 0;
+    SavedCoordinateType = 0;
+    SendCoordinateType();
+    const std::string kept = "the user's own file";
+    const auto newFile = [&] { form->menus()[MenuId::mnuNew].action()->trigger(); };
+    const auto newWaypointFile = [&] {
+        OpenWaypointDialog(WaypointRequest{});
+        WPDialogForm& dialog = *WPDialog;
+        dialog.LayerCombo.ListIndex(0);
+        ASSERT_EQ(dialog.LayerCombo.Text(), kNewFileEntry);
+        dialog.NameBox.Text("Spring");
+        dialog.YBox.Text("476543.21 4429876.54");
+        dialog.ZoneBox.Text("13");
+        QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+    };
+    const auto readOnly = [](const std::string& path) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    };
+    const auto fullDisk = [](const std::string&) { port::SafeFileWriter::injectFailureAfterBytes(0); };
+    struct Case {
+        const char* what;
+        std::string path;
+        bool exists;
+        std::function<void(const std::string&)> failure;
+        std::function<void()> ask;
+        bool dialogStays;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"File > New over a read-only file", dir.file("readonly-new.gpx"), true, readOnly, newFile, false,
+            "the file is read-only: Permission denied"},
+        {"File > New on a full disk", dir.file("full-new.gpx"), false, fullDisk, newFile, false,
+            "No space left on device"},
+        {"a new waypoint file over a read-only file", dir.file("readonly-marks.gpx"), true, readOnly, newWaypointFile,
+            true, "the file is read-only: Permission denied"},
+        {"a new waypoint file on a full disk", dir.file("full-marks.gpx"), false, fullDisk, newWaypointFile, true,
+            "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.exists)
+            testing_support::writeFile(c.path, kept);
+        boxes->clear();
+        dialogs->files.push_back(forms::FileAnswer{{c.path}, 1});
+        c.failure(c.path);
+        {
+            testing_support::WithoutPermissionOverride unprivileged;
+            c.ask();
+        }
+        port::SafeFileWriter::injectFailureAfterBytes(-1);
+        std::vector<std::string> asked;
+        for (const auto& box : boxes->asked())
+            asked.push_back(box.prompt);
+        std::vector<std::string> expected;
+        if (c.exists)
+            expected.push_back(
+                std::filesystem::path(c.path).filename().string() + " already exists.\r\nDo you want to replace it?");
+        expected.push_back("Error writing to \"" + c.path + "\": " + c.reason);
+        EXPECT_EQ(asked, expected);
+        EXPECT_EQ(FindLayerIndex(c.path), -1);
+        EXPECT_EQ(form->activeTracks.ListItems.Count(), 1)
+            << "listed: " << form->activeTracks.ListItems(form->activeTracks.ListItems.Count()).Key();
+        if (c.exists)
+            EXPECT_EQ(testing_support::readFile(c.path), kept);
+        else
+            EXPECT_FALSE(std::filesystem::exists(c.path));
+        EXPECT_EQ(forms::IsFormLoaded(WPDialog), c.dialogStays);
+        if (forms::IsFormLoaded(WPDialog)) {
+            EXPECT_EQ(WPDialog->NameBox.Text(), "Spring");
+            forms::Unload(*WPDialog);
+        }
+    }
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+            left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{}) << "copies left behind";
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // dispatch interface as the host does: the user's bytes stay as they were unless the user agrees.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/port/read_note.h"
+#include "platform/port/safe_file.h"
 
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
@@ -192,20 +194,42 @@ TEST_F(DamagedFiles, SavingOverAFileCutShortWhenTheUserAgrees)
     EXPECT_EQ(addTrack(path), kOk) << "what was read reads back whole";
 }
 
+// Without a whole copy nothing is saved over the file, and the user is told why: a file where the
+// backup folder should be, a disk that fills while the copy is written (which leaves no copy that
+// looks whole).
 TEST_F(DamagedFiles, NoCopyNoSave)
 {
     const std::string path = fixture("cut-short.gpx");
     const std::string before = shelltest::readFile(path);
-    // A file where the backup folder should be: no copy can be made there.
-    testing_support::writeFile(dir_.file("backup"), "");
+    const std::string folder = dir_.file("backup");
+    struct Case {
+        const char* what;
+        std::function<void()> prepare, after;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a file where the folder should be", [&] { testing_support::writeFile(folder, ""); },
+            [&] { std::filesystem::remove(folder); }, "Not a directory"},
+        {"a disk that fills", [] { port::SafeFileWriter::injectFailureAfterBytes(0); },
+            [] { port::SafeFileWriter::injectFailureAfterBytes(-1); }, "No space left on device"},
+    };
     EXPECT_EQ(addTrack(path), kReadWithErrors);
-    host.site.boxes.clear();
-    host.site.answer = IDYES;
-    EXPECT_EQ(save(path), kSaveDeclined);
-    ASSERT_EQ(host.site.boxes.size(), 2u);
-    EXPECT_EQ(host.site.boxes[1].text,
-        "No copy of \"" + path + "\" could be made in \"" + dir_.file("backup") + "\", so it was not saved over.");
-    EXPECT_EQ(shelltest::readFile(path), before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.site.boxes.clear();
+        host.site.answer = IDYES;
+        c.prepare();
+        EXPECT_EQ(save(path), kSaveDeclined);
+        c.after();
+        ASSERT_EQ(host.site.boxes.size(), 2u);
+        EXPECT_EQ(host.site.boxes[1].text,
+            "No copy of \"" + path + "\" could be made in \"" + folder +
+                "\", so it was not saved over.\r\nError writing to \"" + folder + "\": " + c.reason);
+        EXPECT_EQ(shelltest::readFile(path), before);
+        std::error_code none;
+        EXPECT_TRUE(std::filesystem::is_empty(folder, none) || !std::filesystem::exists(folder))
+            << "a copy that is not whole";
+    }
 }
 
 TEST_F(DamagedFiles, Gpx10SpeedsSurviveSaveAs)

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/port/safe_file.h"
+
 #include "terrakit/core/log.h"
 #include "terrakit/tiles/foreground_download.h"
 #include "terrakit/tiles/network_settings.h"
@@ -618,7 +620,43 @@ TEST_F(SiteDownloadTest, ProgressAndCancel)
 
     EXPECT_EQ(downloadSiteFile("cancelled-states.zip", target_), kHttpDownloadCancelled);
     EXPECT_EQ(readFile(target_), "abcdef") << "a cancelled download leaves the previous file";
-    EXPECT_EQ(downloadSiteFile("states.zip", dir_.file("no/such/folder/states.zip")), kHttpDownloadCancelled);
+}
+
+// A file that cannot be written is no cancel: its own result, with the system's reason, and the
+// file already there is whole. A folder that is missing fails before the site is asked; a disk
+// that fills fails after the whole file came.
+TEST_F(SiteDownloadTest, AFileThatCannotBeWrittenHasItsOwnResultAndReason)
+{
+    HttpTestServer server([](const Request&) { return Reply::ok("PK\x03\x04 the states"); }, &loopback_);
+    useSite(server);
+    {
+        std::ofstream previous(target_, std::ios::binary | std::ios::trunc);
+        previous << "previous file";
+    }
+    struct Row {
+        const char* name;
+        std::string path;
+        long long failAfter;
+        size_t requests;
+        std::string reason;
+    } rows[] = {
+        {"a missing folder", dir_.file("no/such/folder/states.zip"), -1, 0, "No such file or directory"},
+        {"a disk that fills", target_, 0, 1, "No space left on device"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t asked = server.requestCount();
+        port::forgetLastSaveFailure();
+        port::SafeFileWriter::injectFailureAfterBytes(row.failAfter);
+        EXPECT_EQ(downloadSiteFile("states.zip", row.path), kSiteFileNotWritten);
+        port::SafeFileWriter::injectFailureAfterBytes(-1);
+        EXPECT_EQ(port::lastSaveFailure(), row.reason);
+        EXPECT_EQ(server.requestCount(), asked + row.requests);
+    }
+    EXPECT_EQ(readFile(target_), "previous file");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("no")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "a part of the file left";
 }
 
 // The sizes by name are guesses made when the files were named: a file that has grown since is
