@@ -386,8 +386,9 @@ TEST_F(ProfileWindow, AnExportThatCannotBeWrittenKeepsTheOldPictureAndSaysWhy)
         expected.push_back("Error: the profile could not be written to " + c.path + "\r\nError writing to \"" + c.path +
             "\": " + c.reason);
         EXPECT_EQ(asked, expected);
-        if (c.hasOld)
+        if (c.hasOld) {
             EXPECT_EQ(testing_support::readFile(c.path), old);
+        }
     }
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(out))
