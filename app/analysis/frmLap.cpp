@@ -14,6 +14,7 @@
 #include "app/shell/engine_calls.h"
 #include "app/shell/form_subclass.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/form_helpers.h"
 #include "app/text/list_column_fit.h"
 #include "app/text/list_sort.h"
 #include "app/text/text_style.h"
@@ -99,7 +100,7 @@ frmLapForm::frmLapForm() : ToolWindowForm("frmLap")
     wpcmd.Click = [this] { RunLapAnalysis(false, "", true); };
     laps.ItemClick = [this](forms::ListItem&) { ShowSelectedLaps(false); };
     laps.KeyUp = [this](int&, int) { ShowSelectedLaps(false); };
-    laps.DblClick = [this] { ShowSelectedLaps(true); };
+    ActOnDoublePressedRow(laps, [this](forms::ListItem&) { ShowSelectedLaps(true); });
     laps.ColumnClick = [this](forms::ColumnHeader& column) { laps_ColumnClick(column); };
 }
 

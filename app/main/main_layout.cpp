@@ -21,6 +21,7 @@
 #include "app/shell/list_columns.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
+#include "app/text/form_helpers.h"
 
 namespace mapwright {
 namespace {
@@ -237,11 +238,11 @@ void frmMainForm::wireFileEvents()
         activeTracks_AfterLabelEdit(Cancel, NewString);
     };
     activeTracks.ColumnClick = [this](forms::ColumnHeader& column) { activeTracks_ColumnClick(column); };
-    activeTracks.DblClick = [this] { centerOnSelectedFiles(); };
     activeTracks.KeyDown = [this](int& KeyCode, int Shift) { activeTracks_KeyDown(KeyCode, Shift); };
     activeTracks.MouseDown = [this](int Button, int Shift, float X, float Y) {
         activeTracks_MouseDown(Button, Shift, X, Y);
     };
+    ActOnDoublePressedRow(activeTracks, [this](forms::ListItem&) { centerOnSelectedFiles(); });
     activeTracks.MouseMove = [this](int, int, float, float) { setMinimizeImages(); };
     activeTracks.GotFocus = [this] { ListHasFocus = true; };
     activeTracks.LostFocus = [this] { ListHasFocus = false; };

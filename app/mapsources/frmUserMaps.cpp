@@ -11,6 +11,7 @@
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/web_pages.h"
+#include "app/text/form_helpers.h"
 #include "app/text/path_helpers.h"
 
 namespace mapwright {
@@ -95,11 +96,7 @@ frmUserMapsForm::frmUserMapsForm() : Form("frmUserMaps")
 
     userMapsLV.ItemClick = [this](forms::ListItem&) { userMapsLV_Click(); };
     userMapsLV.ItemCheck = [this](forms::ListItem& row) { rowChecked(row); };
-    userMapsLV.MouseDown = [this](int, int, float x, float y) {
-        pressX_ = x;
-        pressY_ = y;
-    };
-    userMapsLV.DblClick = [this] { userMapsLV_DblClick(); };
+    ActOnDoublePressedRow(userMapsLV, [this](forms::ListItem& row) { goToMapOf(row); });
     userMapsLV.ColumnClick = [this](forms::ColumnHeader& header) {
         const int column = header.Index() - 1;
         if (userMapsLV.SortKey() == column)
@@ -210,18 +207,14 @@ void frmUserMapsForm::rowChecked(forms::ListItem& row)
     repaint();
 }
 
-void frmUserMapsForm::userMapsLV_DblClick()
+void frmUserMapsForm::goToMapOf(forms::ListItem& row)
 {
-    // The row pressed, never one selected before: a double press beside the rows goes nowhere.
-    forms::ListItem* row = userMapsLV.HitTest(pressX_, pressY_);
-    if (!row)
-        return;
-    const int index = findUserMapIndex(row->SubItems(1));
+    const int index = findUserMapIndex(row.SubItems(1));
     if (index < 0)
         return;
     record(index).Enabled = true;
-    row->Checked(true);
-    rowChecked(*row);
+    row.Checked(true);
+    rowChecked(row);
     SendUserMap(record(index).FileName, 0, false, UserMapCommand::GoToMap);
 }
 

@@ -40,7 +40,8 @@ public:
     void cmdP_Click(int index);
     void alphaSlider_Change();
     void cmdReset_Click();
-    void userMapsLV_DblClick();
+    // The map of the row double-pressed (never one selected before), switched on and gone to.
+    void goToMapOf(forms::ListItem& row);
 
 protected:
     void Form_Load() override;
@@ -49,9 +50,6 @@ private:
     void enableMapControls(bool on);
     void addUserMapRow(int record);
     int selectedRecord() const;
-
-    // Where the list was last pressed (twips of the list): a double press acts on the row there.
-    float pressX_ = 0, pressY_ = 0;
 };
 
 inline forms::DefaultInstance<frmUserMapsForm> frmUserMaps;

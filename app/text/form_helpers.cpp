@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <cmath>
+#include <memory>
 
 #include "platform/forms/app_screen.h"
 #include "platform/forms/canvas.h"
@@ -121,6 +122,24 @@ void SelectRowForItsMenu(forms::ListView& list, forms::ListItem* underPointer)
         return;
     list.SelectedItem(nullptr);
     underPointer->Selected(true);
+}
+
+void ActOnDoublePressedRow(forms::ListView& list, std::function<void(forms::ListItem& pressed)> act)
+{
+    struct Point {
+        float x = 0, y = 0;
+    };
+    auto pressedAt = std::make_shared<Point>();
+    list.MouseDown = [pressedAt, ownMouseDown = list.MouseDown](int button, int shift, float x, float y) {
+        *pressedAt = {x, y};
+        if (ownMouseDown)
+            ownMouseDown(button, shift, x, y);
+    };
+    // The double press's second press has just been noted: the row under it is the row pressed.
+    list.DblClick = [&list, pressedAt, act = std::move(act)] {
+        if (forms::ListItem* row = list.HitTest(pressedAt->x, pressedAt->y))
+            act(*row);
+    };
 }
 
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take)

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers every window uses: enabling a frame with all it holds, sizing a form by its
 // inner area, a wrapped label by its text and a combo box's drop-down, the mouse cursor, asking
-// for a swatch's colour, a list's pop-up menu and the row it acts on, and taking a typed number
+// for a swatch's colour, a list's pop-up menu and the row it or a double press acts on, and taking a typed number
 // once the typing is finished. The error box itself is forms::ReportError (every trap ends in it).
 #include <cstdint>
 #include <functional>
@@ -46,6 +46,11 @@ void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu);
 // that the menu's commands act on the row the user pointed at, however many rows share its text; a
 // row inside it keeps the selection whole, and so does a click beside the rows (no row).
 void SelectRowForItsMenu(forms::ListView& list, forms::ListItem* underPointer);
+// A list's double press acts on its rows only where it lands on one: `act` is given the row pressed
+// (its press has made it the selection, or added it with Ctrl). A double press on the empty space
+// below or beside the rows leaves the rows selected before and runs nothing, where a plain DblClick
+// would act on them. The press is noted ahead of the list's own MouseDown, which is set first.
+void ActOnDoublePressedRow(forms::ListView& list, std::function<void(forms::ListItem& pressed)> act);
 // Runs `take` when the user has finished typing into the box: on leaving it or on Enter. Taken at
 // every keystroke, the steps on the way ("1" and "15" of "150") would be stored, sent and refused.
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take);

@@ -8,6 +8,7 @@
 #include "app/shell/control_events.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/form_subclass.h"
+#include "app/text/form_helpers.h"
 #include "app/text/list_sort.h"
 #include "app/text/unit_text.h"
 #include "app/text/widest_text.h"
@@ -140,7 +141,7 @@ frmAdvancedTrackForm::frmAdvancedTrackForm() : ToolWindowForm("frmAdvancedTrack"
     cmdProceed.Click = [this] { cmdProceed_Click(); };
     chkMaxDetail.Click = [this] { cmdProceed_Click(); };
     cmdCancel.Click = [this] { stopLongActions(); };
-    trackView.DblClick = [this] { trackView_DblClick(); };
+    ActOnDoublePressedRow(trackView, [this](forms::ListItem&) { trackView_DblClick(); });
     trackView.ColumnClick = [this](forms::ColumnHeader& column) { trackView_ColumnClick(column); };
 }
 

@@ -116,14 +116,14 @@ frmTrackForm::frmTrackForm() : TrackWindowBase("frmTrack")
     tracks.ColumnClick = [this](forms::ColumnHeader& c) { tracks_ColumnClick(c); };
     points.ColumnClick = [this](forms::ColumnHeader& c) { points_ColumnClick(c); };
     wpoints.ColumnClick = [this](forms::ColumnHeader& c) { wpoints_ColumnClick(c); };
-    tracks.DblClick = [this] { tracks_DblClick(); };
-    points.DblClick = [this] { points_DblClick(); };
-    wpoints.DblClick = [this] { wpoints_DblClick(); };
     points.KeyDown = [this](int& k, int s) { points_KeyDown(k, s); };
     wpoints.KeyDown = [this](int& k, int s) { wpoints_KeyDown(k, s); };
     tracks.MouseDown = [this](int b, int s, float x, float y) { tracks_MouseDown(b, s, x, y); };
     points.MouseDown = [this](int b, int s, float x, float y) { points_MouseDown(b, s, x, y); };
     wpoints.MouseDown = [this](int b, int s, float x, float y) { wpoints_MouseDown(b, s, x, y); };
+    ActOnDoublePressedRow(tracks, [this](forms::ListItem&) { tracks_DblClick(); });
+    ActOnDoublePressedRow(points, [this](forms::ListItem&) { points_DblClick(); });
+    ActOnDoublePressedRow(wpoints, [this](forms::ListItem&) { wpoints_DblClick(); });
     wpoints.OLEDragDrop = [this](forms::DataObject& d, int&, int, int, float, float) { wpoints_OLEDragDrop(d); };
     mnuShowPoints.Click = [this] { mnuShowPoints_Click(); };
     mnuDelPoints.Click = [this] { mnuDelPoints_Click(); };

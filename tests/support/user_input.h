@@ -72,11 +72,11 @@ inline void dragBy(forms::Control& control, QPoint from, QPoint by, int steps = 
     dragBy(control.widget(), from, by, steps);
 }
 
-// Two quick presses of the left button at one point: the second arrives as the window system
-// reports it, a press that the application turns into a double click.
-inline void doublePress(QWidget* widget, QPoint at)
+// Two quick presses of the left button at one point, with the keys `keys` held: the second arrives
+// as the window system reports it, a press that the application turns into a double click.
+inline void doublePress(QWidget* widget, QPoint at, Qt::KeyboardModifiers keys = {})
 {
-    QTest::mouseDClick(windowOf(widget), Qt::LeftButton, {}, inWindow(widget, at));
+    QTest::mouseDClick(windowOf(widget), Qt::LeftButton, keys, inWindow(widget, at));
 }
 inline void doublePress(QWidget* widget) { doublePress(widget, centreOf(widget)); }
 inline void doublePress(forms::Control& control, QPoint at) { doublePress(control.widget(), at); }

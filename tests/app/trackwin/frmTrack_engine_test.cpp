@@ -28,11 +28,13 @@
 #include "tests/app/support/tab_click.h"
 #include "tests/support/temp_dir.h"
 
+#include "app/analysis/frmLap.h"
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_store.h"
+#include "app/trackwin/advanced_tracks.h"
 #include "app/trackwin/frmTrack.h"
 #include "app/trackwin/spline_dialog.h"
 #include "app/trackwin/track_windows.h"
@@ -329,6 +331,93 @@ TEST_F(PerFileWindowOnTheEngine, TheRightButtonsMenuDeletesTheRowRightClicked)
     EXPECT_EQ(apptest::readSavedGpx(path).trackNames, (std::vector<std::string>{"North", "South"}));
     EXPECT_EQ(
         savedPointNumbers(path), (std::vector<std::vector<int>>{{1, 2, 3, 4, 5, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}}));
+}
+
+// A double press on the empty space below a list's rows moves the map nowhere, with or without Ctrl
+// (which keeps the rows selected before selected); one on a row still goes to it. Every list whose double press moves the map: the
+// per-file window's three, the loaded files, Advanced Track Tools' tracks and the laps. Read in the
+// engine's view.
+TEST_F(PerFileWindowOnTheEngine, ADoublePressBelowTheRowsMovesTheMapNowhere)
+{
+    const std::string path = dir.file("three-tracks.gpx");
+    testing_support::writeFile(path, threeTracksGpx());
+    frmMainForm* form = start();
+    form->Show();
+    ASSERT_EQ(
+        mapwright::CallControl("addTrack", {mapwright::TextArg(path), mapwright::I2Arg(-1), mapwright::I2Arg(0)}), 0);
+    frmTrackForm* window = openFromRowMenu(form, path);
+    ASSERT_TRUE(window);
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    struct Case {
+        const char* list;
+        std::function<forms::ListView&()> shown;
+    };
+    const Case cases[] = {
+        {"track list",
+            [&]() -> forms::ListView& {
+                apptest::clickTab(window->TabStrip1, 1);
+                return window->tracks;
+            }},
+        {"point list", [&]() -> forms::ListView& { return window->points; }},
+        {"waypoint list",
+            [&]() -> forms::ListView& {
+                apptest::clickTab(window->TabStrip1, 2);
+                return window->wpoints;
+            }},
+        {"loaded files", [&]() -> forms::ListView& { return form->activeTracks; }},
+        {"Advanced Track Tools",
+            [&]() -> forms::ListView& {
+                form->menus()[MenuId::mnuAdvancedTracks].action()->trigger();
+                mapwright::frmAdvancedTrack->Show();
+                return mapwright::frmAdvancedTrack->trackView;
+            }},
+        {"laps",
+            [&]() -> forms::ListView& {
+                form->menus()[MenuId::cmdLap].action()->trigger();
+                mapwright::frmLapForm& laps = *mapwright::frmLap;
+                laps.Show();
+                laps.typecombo.ListIndex(0);
+                laps.unitcombo.ListIndex(1);
+                laps.distbox.Text("0.5");
+                return laps.laps;
+            }},
+    };
+    // The map's centre, as the engine holds it.
+    const auto centre = [] {
+        double x = 0, y = 0;
+        int16_t zone = 0;
+        mapwright::CallControl("getUTMPos", {mapwright::RefArg(&x), mapwright::RefArg(&y), mapwright::RefArg(&zone)});
+        return std::pair{std::lround(x), std::lround(y)};
+    };
+    // Some 20 km east of the tracks, where no row's double press leaves the view.
+    const double kAsideEasting = 500000, kAsideNorthing = 4430000;
+    const int kTracksZone = 13;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        forms::ListView& list = c.shown();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.view()->window()));
+        ASSERT_GE(list.ListItems.Count(), 1);
+        apptest::clickRow(list, 1);
+        mapwright::CallControl("setMapPos",
+            {mapwright::R8Arg(kAsideEasting), mapwright::R8Arg(kAsideNorthing), mapwright::I2Arg(kTracksZone),
+                mapwright::TextArg("")});
+        const auto aside = centre();
+        QTableView* table = list.view();
+        const QRect last = table->visualRect(table->model()->index(table->model()->rowCount() - 1, 0));
+        const QPoint below(last.center().x(), last.bottom() + last.height());
+        ASSERT_LT(below.y(), table->viewport()->height()) << "no empty space below the rows";
+        // Ctrl held, as when adding to the selection: the row selected before stays selected.
+        testinput::doublePress(table->viewport(), below, Qt::ControlModifier);
+        ASSERT_EQ(list.SelectedIndexes(), std::vector<int>{1});
+        EXPECT_EQ(centre(), aside) << "the map moved to the row selected before, Ctrl held";
+        testinput::doublePress(table->viewport(), below);
+        EXPECT_EQ(centre(), aside) << "the map moved to a row selected before";
+        apptest::doublePressRow(list, 1);
+        EXPECT_NE(centre(), aside) << "a double press on the row went nowhere";
+    }
+    forms::Unload(*mapwright::frmLap);
+    forms::Unload(*mapwright::frmAdvancedTrack);
 }
 
 // Waypoints often share a name ("Water" at every spring): a selected one elsewhere in the list is
