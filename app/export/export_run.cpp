@@ -185,6 +185,7 @@ void frmExportForm::runExport(const TypedExport& typed, int16_t tileSet)
     double status = -1;
     exporting_ = true;
     OKButton.Enabled(false);
+    port::forgetLastSaveFailure();
     forms::IgnoreErrors([&] {
         status = ExportView({.file = lastExportFile,
             .width = static_cast<int32_t>(asSent(typed.width)),
@@ -204,9 +205,10 @@ void frmExportForm::runExport(const TypedExport& typed, int16_t tileSet)
     if (ownGrid)
         forms::IgnoreErrors([&] { setGrid(GridSetting); });
     // A file the engine could not write it names itself, with the reason; an answer other than 0
-    // is an export that broke off.
+    // is an export that broke off (a tiled KMZ that could not be written), said with the save's
+    // reason when it gave one.
     if (status != 0)
-        forms::MsgBox(port::writeFailureMessage(lastExportFile, {}), forms::vbCritical);
+        forms::MsgBox(port::writeFailureMessage(lastExportFile, port::lastSaveFailure()), forms::vbCritical);
 }
 
 } // namespace mapwright

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/port/safe_file.h"
+
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/gps/chosen_port_device.h"
@@ -349,11 +351,20 @@ void frmLiveForm::Timer1_Timer()
     }
 }
 
-void frmLiveForm::savecmd_Click()
+void frmLiveForm::saveLiveTrack(const std::string& failureText)
 {
-    if (SendMergeCommand(MergeCommand::SaveLiveTrack, filename.Text()) < 0)
-        forms::MsgBox("Error on saving live tracking, file = " + filename.Text(), forms::vbCritical);
+    const std::string path = filename.Text();
+    port::forgetLastSaveFailure();
+    if (SendMergeCommand(MergeCommand::SaveLiveTrack, path) >= 0)
+        return;
+    // The save's own reason says what to change ("No such file or directory", a full disk).
+    const std::string reason = port::lastSaveFailure();
+    forms::MsgBox(
+        failureText + path + (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(path, reason)),
+        forms::vbCritical);
 }
+
+void frmLiveForm::savecmd_Click() { saveLiveTrack("Error on saving live tracking, file = "); }
 
 void frmLiveForm::saveTimer_Timer()
 {
@@ -363,8 +374,7 @@ void frmLiveForm::saveTimer_Timer()
         return;
     Timer1.Enabled(false);
     saveTicks_ = 0;
-    if (SendMergeCommand(MergeCommand::SaveLiveTrack, filename.Text()) < 0)
-        forms::MsgBox("Error on periodic live tracking save, file = " + filename.Text(), forms::vbCritical);
+    saveLiveTrack("Error on periodic live tracking save, file = ");
     Timer1.Enabled(true);
 }
 

@@ -86,6 +86,9 @@ private:
     bool usesUsb() const;
     // The message of a failed job's status, naming the port the job was given.
     void showFailure(int progress);
+    // Saves the track into the named file; a failure is said with the text given, the file and
+    // the save's reason.
+    void saveLiveTrack(const std::string& failureText);
     // The port and baud the boxes hold, a typed one included; nothing (and a message) for text
     // that names none.
     std::optional<int> chosenPort();

@@ -38,12 +38,14 @@ constexpr int kMostLinksFollowed = 40;
 
 // The kinds of file whose saves are written through a hidden copy: the saved formats, the exports
 // made beside them, the pictures of the view with their world files (the picture's or the KMZ's
-// extension with its middle letter dropped and a "w" added) and projection files, the view
+// extension with its next to last letter replaced by its last and the last by a "w": a ".jpeg"
+// name gives ".jpgw", whose projection file is then ".jprj") and projection files, the view
 // parameters and the photo page; the settings file and the proxy password's beside it, and the
-// program's data files (the elevation and tile indexes with the tile index's backup).
+// program's data files (the elevation and tile indexes with the tile index's backup, the log
+// book's backups under their numbered names).
 constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log",
     ".upt", ".spot", ".svg", ".shp", ".csv", ".js", ".kmz", ".png", ".jpg", ".bmp", ".pgw", ".jgw", ".bpw", ".kzw",
-    ".prj", ".mwv", ".html", ".ini", ".proxy", ".dat", ".back"};
+    ".jpgw", ".prj", ".jprj", ".mwv", ".html", ".ini", ".proxy", ".dat", ".back", ".bak"};
 
 // The staging folder of a save of several files, and the name its staged files begin with.
 constexpr std::string_view kFolderMark = ".shape-";

@@ -382,6 +382,23 @@ TEST_F(ViewExportWithEngine, AFailedExportNamesItsCause)
     EXPECT_EQ(testing_support::readFile(aFile), "a file, not a folder\n");
 }
 
+// A tiled KMZ the system refuses says why too.
+TEST_F(ViewExportWithEngine, ATiledKmzThatCannotBeWrittenNamesItsCause)
+{
+    startWithTrack();
+    const std::string aFile = dir.file("notes.txt");
+    testing_support::writeFile(aFile, "a file, not a folder\n");
+    mapwright::mnuExport_Click();
+    tick(frmExport->chkKMZ);
+    tick(frmExport->chkExportTileSet);
+    chooseFile(aFile + "/tiles.kmz", 1);
+    testinput::click(frmExport->OKButton.widget());
+    ASSERT_FALSE(boxes->asked().empty());
+    EXPECT_EQ(boxes->asked().back().prompt, "Error writing to \"" + aFile + "/tiles.kmz\": Not a directory");
+    EXPECT_EQ(frmExport->exportStatus.Text(), "Export failed: the KMZ could not be written.");
+    EXPECT_EQ(testing_support::readFile(aFile), "a file, not a folder\n");
+}
+
 TEST_F(ViewExportWithEngine, AKmzPassesUnzipAndOpensInGdal)
 {
     startWithTrack();

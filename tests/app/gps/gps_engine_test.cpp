@@ -515,9 +515,9 @@ TEST_F(LiveOnTheEngine, TheLiveSpeedIsTheUnitsAndTheSavedTrackClimbsAsTheFileOpe
 }
 
 // The live track's file in a folder that was there when it was chosen and is gone when the track
-// is saved (a card taken out): the save says so. With the track cleared nothing is listed for the
-// file, so the transfer window has no file to upload; with fixes recorded they stay listed,
-// marked unsaved, and Exit asks about them.
+// is saved (a card taken out): the save says so, with the system's reason. With the track cleared
+// nothing is listed for the file, so the transfer window has no file to upload; with fixes
+// recorded they stay listed, marked unsaved, and Exit asks about them.
 TEST_F(LiveOnTheEngine, ALiveTrackWhoseFolderIsGoneListsNothingThatIsNotThereAndKeepsItsFixes)
 {
     mapwright::frmMainForm* main = startEngine();
@@ -534,7 +534,8 @@ TEST_F(LiveOnTheEngine, ALiveTrackWhoseFolderIsGoneListsNothingThatIsNotThereAnd
     testinput::click(w.chooseButton.widget());
     ASSERT_EQ(w.filename.Text(), saved);
     std::filesystem::remove(card);
-    const std::string failed = "Error on saving live tracking, file = " + saved;
+    const std::string failed = "Error on saving live tracking, file = " + saved + "\r\nError writing to \"" + saved +
+        "\": No such file or directory";
 
     boxes->answer(forms::vbYes);
     testinput::click(w.cmdClear.widget());

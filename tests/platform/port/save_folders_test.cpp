@@ -98,6 +98,41 @@ TEST(SaveFolders, AKilledSavesCopyGoesAtTheNextStartThoughItsFolderIsNotOpened)
     EXPECT_EQ(readFile(list), away + "\n" + more + "\n");
 }
 
+// Copies that saves of every kind killed on their way left in the program's data folder, which
+// every start sweeps; hidden files that are no save's copy stay.
+TEST(SaveFolders, TheNextStartSweepsAKilledCopyOfEveryKindThatIsSaved)
+{
+    RideAway folders;
+    const std::string& data = folders.data;
+    struct Copy {
+        const char* name;
+        const char* whose;
+    };
+    const Copy copies[] = {
+        {".ride.gpx.tmp-Xk3d9Q", "a track file's"},
+        {".Mapwright.ini.tmp-Ab12Cd", "the settings file's"},
+        {".MWLog.csv.bak.tmp-Q7r2Zk", "the log book's backup's"},
+        {".MWLog.csv-1.bak.tmp-9fGh2L", "the log book's later backup's"},
+        {".view.jgw.tmp-Lm4Np6", "a .jpg picture's world file's"},
+        {".view.jpgw.tmp-Rs7Tu8", "a .jpeg picture's world file's"},
+        {".view.jprj.tmp-Vw9Xy1", "a .jpeg picture's projection file's"},
+        {".view.kzw.tmp-Za2Bc3", "a KMZ's world file's"},
+    };
+    const std::set<std::string> kept = {".notes.tmp-Ab12Cd", ".view.tif.tmp-Ab12Cd", ".MWLog.csv.bak.tmp-Q7r2"};
+    for (const Copy& copy : copies)
+        writeFile(data + "/" + copy.name, "cut short");
+    for (const std::string& name : kept)
+        writeFile(data + "/" + name, "the user's own");
+
+    port::rememberSaveFoldersIn(folders.list);
+    const std::set<std::string> left = hiddenNamesIn(data);
+    for (const Copy& copy : copies)
+        EXPECT_EQ(left.count(copy.name), 0u) << copy.whose << " copy is left: " << copy.name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(readFile(data + "/" + name), "the user's own");
+    EXPECT_EQ(left, kept);
+}
+
 // A save killed the instant its copy is made, in a folder no earlier save wrote into, leaves an
 // empty copy there: the folder is remembered before the copy is made, so the next start sweeps it.
 constexpr const char* kKilledAtCopyVariable = "MW_KILLED_AT_COPY";
