@@ -174,7 +174,7 @@ void frmLapForm::RunLapAnalysis(bool exportFlag, const std::string& exportPath, 
     if (result == kExportFailed) {
         const std::string reason = port::lastSaveFailure();
         forms::MsgBox("Could not open file for export.  Check that it is not open (e.g. in Excel)" +
-                (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(exportPath, reason)),
+                port::writeFailureLine(exportPath, reason),
             forms::vbCritical);
     }
     // Said in the window, not in a box: each keystroke runs the analysis, and a number on its way

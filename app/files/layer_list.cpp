@@ -84,7 +84,7 @@ bool mayReplaceUnloadedFile(const std::string& old, const std::string& renamed)
     if (!port::keepCopyIn(folder, renamed, &reason).empty())
         return true;
     forms::MsgBox("No copy of " + renamed + " could be made in " + folder + ", so it was not replaced." +
-            (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(folder, reason)),
+            port::writeFailureLine(folder, reason),
         forms::vbExclamation);
     return false;
 }
@@ -255,7 +255,7 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
         // The save's own reason, when it gave one, says what to change ("File name too long").
         const std::string reason = port::lastSaveFailure();
         forms::MsgBox("Error renaming file: " + old + ", file remains as originally named." +
-                (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(renamed, reason)),
+                port::writeFailureLine(renamed, reason),
             forms::vbExclamation);
         Cancel = 1;
         return;

@@ -359,9 +359,7 @@ void frmLiveForm::saveLiveTrack(const std::string& failureText)
         return;
     // The save's own reason says what to change ("No such file or directory", a full disk).
     const std::string reason = port::lastSaveFailure();
-    forms::MsgBox(
-        failureText + path + (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(path, reason)),
-        forms::vbCritical);
+    forms::MsgBox(failureText + path + port::writeFailureLine(path, reason), forms::vbCritical);
 }
 
 void frmLiveForm::savecmd_Click() { saveLiveTrack("Error on saving live tracking, file = "); }

@@ -63,8 +63,7 @@ void showGisDownloadFailed(int result, const std::string& sitePath, const std::s
 {
     const std::string reason = result == kGisFileNotWritten ? port::lastSaveFailure() : std::string();
     forms::MsgBox("Error = " + std::to_string(result) + "\r\n" + sitePath + " could not be downloaded into " + target +
-            "; the file there is unchanged." +
-            (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(target, reason)),
+            "; the file there is unchanged." + port::writeFailureLine(target, reason),
         forms::vbCritical);
 }
 

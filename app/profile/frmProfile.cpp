@@ -482,8 +482,7 @@ void frmProfileForm::cmdExport_Click()
         // Through a copy renamed over the file: a kill or a full disk leaves the old picture whole.
         std::string reason;
         if (bytes.isEmpty() || !port::saveFileSafely(name, std::string_view(bytes.constData(), bytes.size()), &reason))
-            forms::MsgBox("Error: the profile could not be written to " + name +
-                    (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(name, reason)),
+            forms::MsgBox("Error: the profile could not be written to " + name + port::writeFailureLine(name, reason),
                 forms::vbCritical);
     });
 }

@@ -70,6 +70,11 @@ std::string writeFailureMessage(const std::string& path, const std::string& reas
     return "Error writing to \"" + path + "\"" + (reason.empty() ? "" : ": " + reason);
 }
 
+std::string writeFailureLine(const std::string& path, const std::string& reason)
+{
+    return reason.empty() ? std::string() : "\r\n" + writeFailureMessage(path, reason);
+}
+
 SafeFileWriter::~SafeFileWriter() { abandon(); }
 
 bool SafeFileWriter::open(const std::string& target, SavedAccess access)

@@ -94,6 +94,10 @@ void noteSaveFailure(const std::string& reason);
 // colon and reason when the system gave none.
 std::string writeFailureMessage(const std::string& path, const std::string& reason);
 
+// That message as a line of its own under a message that names what failed: nothing when the
+// system gave no reason.
+std::string writeFailureLine(const std::string& path, const std::string& reason);
+
 // Writes the whole text through a SafeFileWriter.
 bool saveFileSafely(const std::string& target, std::string_view bytes, std::string* error = nullptr);
 

@@ -48,7 +48,7 @@ bool userAcceptsOverwritingDamagedFile(const Layer& layer)
         return true;
     const std::string folder = damagedFileBackupFolder(layer.path);
     hostMessageBox("No copy of \"" + layer.path + "\" could be made in \"" + folder + "\", so it was not saved over." +
-            (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(folder, reason)),
+            port::writeFailureLine(folder, reason),
         MB_ICONERROR);
     return false;
 }
