@@ -125,6 +125,9 @@ struct StatsPass {
     int64_t latest = 0;
     bool sawTime = false;
     bool anyElevation = false;
+    // The distance of the steps with a time at both ends: the ground the moving time was measured
+    // over. A route or an untimed track beside a timed ride adds to the length, not to this.
+    double timedLength = 0;
     int64_t climbingSteps = 0;
     int64_t descendingSteps = 0;
 
@@ -285,6 +288,8 @@ struct StatsPass {
             if (ele && previousEle)
                 dEle = *ele - *previousEle;
             const int64_t dt = stepSeconds(*previous, p);
+            if (previous->time != kNoTime && p.time != kNoTime)
+                timedLength += d;
             const bool stopped = dt > 0 && d / static_cast<double>(dt) <= minSpeed && list.hasTime && p.time != kNoTime;
             if (!stopped)
                 movingStep(list, p, d, dEle, dt);
@@ -301,10 +306,10 @@ struct StatsPass {
         s.totalTime = secondsBetween(latest, earliest);
         // Times that go backwards can sum to more moving time than the file spans.
         s.stoppedTime = std::max<int64_t>(0, secondsBetween(s.totalTime, s.movingTime));
-        if (s.length != 0)
-            s.pace = wholeSeconds(static_cast<double>(s.movingTime) / (s.length / 1000));
+        if (timedLength != 0)
+            s.pace = wholeSeconds(static_cast<double>(s.movingTime) / (timedLength / 1000));
         if (s.movingTime != 0)
-            s.avgSpeed = s.length / (static_cast<double>(s.movingTime) / 3600);
+            s.avgSpeed = timedLength / (static_cast<double>(s.movingTime) / 3600);
         if (!anyElevation) {
             s.flatDist = s.upDist = s.downDist = s.descend = s.climb = -1;
         } else {

@@ -100,14 +100,16 @@ TEST_F(FileMethods, MergeFilesNamesUnnamedTracksAfterTheirSources)
     EXPECT_EQ(stream(), "") << "flagging tells the host nothing";
     EXPECT_EQ(callI2(110, {merged.arg(), Variant::fromI2(1)}), 0);
     EXPECT_EQ(callI2(90, {merged.arg(), Variant::fromI2(1)}), 0);
-    // The tracks without elevations count as level: up, down and level add up to the length.
+    // The tracks without elevations count as level: up, down and level add up to the length. Only
+    // the timed track's distance goes with the moving time: the average speed and the pace are that
+    // track's own, the average never above the fastest step.
     EXPECT_EQ(stream(), R"(updateScale(400, 430, 0)
-updateLayer("<dir>/merged.gpx", 637.5272, 11, 255, "0:00:40", 2, 0, 57377.45, "", 1, 0, 0)
-updateLayerP2(0, "0:00:40", "0:00:00", "0:00:00", "0:00:00", "0:00:40", "0:01:39", 27371.15, 0, 0, 637.5272, 0, 0, 0.06375272, 0.2616406)
-returnTracks("three-unnamed-tracks.gpx-0", 111.1343, 2, 255, "", 0, 0, 57377.45, "", 0, 0, 0)
-returnTracks("three-unnamed-tracks.gpx-1", 111.1345, 2, 255, "", 0, 0, 57377.45, "", 1, 0, 0)
-returnTracks("three-unnamed-tracks.gpx-2", 111.1347, 2, 255, "", 0, 0, 57377.45, "", 2, 0, 0)
-returnTracks("five-points-unnamed.gpx", 304.1238, 5, 255, "", 2, 0, 57377.45, "", 3, 0, 0)
+updateLayer("<dir>/merged.gpx", 637.5272, 11, 255, "0:00:40", 2, 0, 27371.14, "", 1, 0, 0)
+updateLayerP2(0, "0:00:40", "0:00:00", "0:00:00", "0:00:00", "0:00:40", "0:03:30", 27371.15, 0, 0, 637.5272, 0, 0, 0.06375272, 0.2616406)
+returnTracks("three-unnamed-tracks.gpx-0", 111.1343, 2, 255, "", 0, 0, 27371.14, "", 0, 0, 0)
+returnTracks("three-unnamed-tracks.gpx-1", 111.1345, 2, 255, "", 0, 0, 27371.14, "", 1, 0, 0)
+returnTracks("three-unnamed-tracks.gpx-2", 111.1347, 2, 255, "", 0, 0, 27371.14, "", 2, 0, 0)
+returnTracks("five-points-unnamed.gpx", 304.1238, 5, 255, "", 2, 0, 27371.14, "", 3, 0, 0)
 )");
     EXPECT_TRUE(std::filesystem::exists(dir_.file("merged.gpx")));
     EXPECT_EQ(layerAt(three).mergeFlag, 1) << "the sources stay loaded and flagged";
