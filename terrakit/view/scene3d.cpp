@@ -423,13 +423,21 @@ void draw3dBall(double x, double y, double z, float size)
     SCENE_DX_CHECK(scene3d.ballMesh->drawSubset(0));
 }
 
+double transitionDistancePerZoom(int k)
+{
+    const double h = k / static_cast<double>(kTransitionFrames), l = 1 - h;
+    return h * 527.5 + l * 525;
+}
+
+double zoomOfCameraDistance(double distance) { return distance / transitionDistancePerZoom(kTransitionFrames - 1); }
+
 void applyTransitionFrame(int k, double exaggeration)
 {
-    const double h = k / 60.0, l = 1 - h;
+    const double h = k / static_cast<double>(kTransitionFrames), l = 1 - h;
     settings3d.verticalExag = sceneFloat(h * exaggeration + l * 0.0001);
     camera3d.elevationAngle = h * 0.785 + l * 1.57;
     camera3d.azimuth = -(l * 1.57) - h * 1.3083334;
-    camera3d.distance = h * 527.5 * view.UTMzoom + l * 525 * view.UTMzoom;
+    camera3d.distance = transitionDistancePerZoom(k) * view.UTMzoom;
     scene3d.ambientLevel = static_cast<uint8_t>(std::trunc(h * 120 + l * 255));
     scene3d.ballMaterial.diffuse.a = scene3d.ballMaterial.ambient.a = sceneFloat(0.6 * h);
     scene3d.ballSize = sceneFloat(8 * h);
@@ -450,7 +458,7 @@ bool Render3dScene()
         return renderSceneFrame();
     scene3d.transitionPending = false;
     const double target = sceneExaggeration();
-    for (int k = settings3d.showTransition ? 0 : 59; k < 60; ++k) {
+    for (int k = settings3d.showTransition ? 0 : kTransitionFrames - 1; k < kTransitionFrames; ++k) {
         applyTransitionFrame(k, target);
         if (!renderSceneFrame())
             return false;

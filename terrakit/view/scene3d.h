@@ -100,6 +100,13 @@ void draw3dBall(double x, double y, double z, float size);
 
 // Frame k (0 to 59) of the entry transition towards exaggeration `exaggeration`.
 void applyTransitionFrame(int k, double exaggeration);
+// The transition's frames; the view rests at the last.
+inline constexpr int kTransitionFrames = 60;
+// Metres of camera distance per metre of 2-D zoom at frame k of the entry transition.
+double transitionDistancePerZoom(int k);
+// The 2-D zoom whose map the camera at `distance` frames as the entry transition left it: the
+// way back from the 3-D view, so that a camera left where it rests gives back the zoom it came from.
+double zoomOfCameraDistance(double distance);
 
 // One frame of the 3-D view, under sceneLock; false when the scene could not be begun.
 bool Render3dScene();

@@ -41,7 +41,7 @@ void centreMapOnCameraTarget()
 {
     view.UTMposX = camera3d.targetX;
     view.UTMposY = camera3d.targetY;
-    view.UTMzoom = zoomTheViewShows(camera3d.distance / 500);
+    view.UTMzoom = zoomTheViewShows(zoomOfCameraDistance(camera3d.distance));
     selectTileLevel(false);
     double lat = 0, lon = 0, northing = 0, easting = 0;
     int zone = 0;

@@ -1,8 +1,8 @@
 // The info bar's coordinate in the 3-D view on the real engine: the ground under the pointer as it
 // moves (its elevation on the status line), the camera target while the right button drags it,
-// and nothing over the sky. The model stands on a hill of a real elevation model file
-// (tests/app/windows/fixtures/hill-boulder.dem) under the Boulder loop; the user's settings show
-// coordinates as UTM.
+// and nothing over the sky; the zoom the map comes back at from the 3-D view. The model stands on
+// a hill of a real elevation model file (tests/app/windows/fixtures/hill-boulder.dem) under the
+// Boulder loop; the user's settings show coordinates as UTM.
 #include <QImage>
 #include <QTest>
 #include <QWindow>
@@ -16,6 +16,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/shell/settings_vars.h"
 
 namespace ground_readout_3d_engine_test {
 
@@ -196,6 +197,24 @@ TEST_F(GroundReadoutIn3d, DraggingWithTheRightButtonReadsTheTargetAndThenThePoin
     const double shrink = std::cos(kLoopLatitude * std::numbers::pi / 180);
     EXPECT_NEAR(underBall->easting - middle->easting, (dragged->easting - middle->easting) * shrink, cell);
     EXPECT_NEAR(underBall->northing, dragged->northing, cell);
+}
+
+// Toggle 3D / 2D and back, the 3-D scene drawn each time (its entry transition run), with the
+// camera left as the view put it: the map comes back at the zoom it had, visit after visit.
+TEST_F(GroundReadoutIn3d, EachRoundTripTo3dAndBackWithTheCameraUntouchedKeepsTheZoom)
+{
+    frmMainForm* form = startWithLoop();
+    const double zoom = mapwright::MapZoom;
+    const std::string scale = form->infoScaleText;
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(switchTo3d(*form));
+        form->menus()[mapwright::MenuId::mnuToggle3D].action()->trigger();
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return !skyAtTop(map_->grab().toImage()); }, kBuildBoundMs))
+            << "the 2-D map is drawn again";
+        EXPECT_NEAR(mapwright::MapZoom, zoom, zoom * 1e-9);
+        EXPECT_EQ(form->infoScaleText, scale);
+    }
 }
 
 } // namespace ground_readout_3d_engine_test

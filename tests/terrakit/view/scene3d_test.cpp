@@ -264,12 +264,16 @@ TEST_F(Scene3dTest, RoundTripKeepsCentreZoomAndRelief)
 
     ASSERT_TRUE(generate3dModel(nullptr));
     view.viewMode = ViewMode::View3d;
+    // The view's frames drawn as the built model shows them, the entry transition first; the
+    // camera is left where it rests.
+    ASSERT_TRUE(Render3dScene());
+    EXPECT_FALSE(scene3d.transitionPending);
     toggle3dView();
     EXPECT_EQ(view.viewMode, ViewMode::Map2d);
     EXPECT_EQ(view.UTMposX, 500240);
     EXPECT_EQ(view.UTMposY, 4000160);
     EXPECT_EQ(view.UTMzone, 12);
-    EXPECT_EQ(view.UTMzoom, 2);
+    EXPECT_DOUBLE_EQ(view.UTMzoom, 2) << "the zoom the map had";
     EXPECT_TRUE(paintInputs.showRelief);
     EXPECT_FALSE(use3dGridForElevation());
     std::lock_guard<std::recursive_mutex> lock(modelGridLock());
