@@ -4,6 +4,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/shell/color_helpers.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/unit_text.h"
 
@@ -29,6 +30,14 @@ std::string shadingText(double value)
     case 6: return FormatTemperature(value);
     default: return {};
     }
+}
+
+// The ground a pixel of the map spans along its scale bar, as the map's own bar measures it; the
+// zoom figure where the control measures none.
+double legendMetresPerPixel()
+{
+    const double ground = SendDebugCommand(DebugCommand::GroundMetresPerPixel);
+    return std::isfinite(ground) && ground > 0 ? ground : MapZoom;
 }
 
 } // namespace
@@ -71,7 +80,7 @@ void frmScaleForm::Form_Resize()
         Line1.Points(Line1.X1(), Line1.Y1(), right, Line1.Y2());
         Line3.Points(right, Line3.Y1(), right, Line3.Y2());
     });
-    trap([&] { scalelabel.Caption(FormatDistance((ScaleWidth() - kScaleBarInset) * MapZoom)); });
+    trap([&] { scalelabel.Caption(FormatDistance((ScaleWidth() - kScaleBarInset) * legendMetresPerPixel())); });
     trap([&] {
         if (Height() <= kStretchAbove)
             return;
@@ -100,7 +109,7 @@ void frmScaleForm::Form_Paint()
 {
     forms::ErrorTrap trap("frmScale", "Paint");
     trap([&] { writeEndLabels(); });
-    trap([&] { scalelabel.Caption(FormatDistance((ScaleWidth() - kScaleBarInset) * MapZoom)); });
+    trap([&] { scalelabel.Caption(FormatDistance((ScaleWidth() - kScaleBarInset) * legendMetresPerPixel())); });
     // The colour bar repaints with the window: its own paint draws it.
 }
 

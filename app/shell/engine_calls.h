@@ -36,6 +36,8 @@ enum class DebugCommand : int16_t {
     ExpireTileSet = 4013,
     ClearNoiseMarks = 9231,
     ShowTrackNames = 10010,
+    // The metres of ground a pixel of the map spans along its scale bar.
+    GroundMetresPerPixel = 3100,
 };
 
 // Sends one numbered command with the file it works on and its two numbers; the engine's answer.

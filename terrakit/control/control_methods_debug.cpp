@@ -33,6 +33,7 @@
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
+#include "terrakit/view/scale_bar.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -308,6 +309,10 @@ double runMaintenanceCommand(int16_t command, const std::string& path, double v1
         return 0;
     case 0: return benchmarkDrawing();
     case -2: return exportLongTracks();
+    case kGroundMetresPerPixelCommand: {
+        EngineGuard lock(sceneLock);
+        return scaleBarMetresPerPixel();
+    }
     default: return 0;
     }
 }

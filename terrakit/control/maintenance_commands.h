@@ -5,6 +5,9 @@
 
 namespace terrakit {
 
+// Answers the metres of ground a pixel of the map spans along its scale bar (scaleBarMetresPerPixel).
+inline constexpr int16_t kGroundMetresPerPixelCommand = 3100;
+
 // 0 unless the command says -1; an unknown number does nothing.
 double runMaintenanceCommand(int16_t command, const std::string& path, double v1, double v2);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <tuple>
 
 #include "terrakit/core/display_settings.h"
@@ -267,6 +268,15 @@ void utmToWgs84LatLon(double northing, double easting, int zone, double& lat, do
     UTMToLatLong(kWgs84Ellipsoid, northing, easting, zone, lat, lon);
     if (lon < -180)
         lon += 360;
+}
+
+double metresPerDegreeOfLongitude(double lat)
+{
+    const Ellipsoid& wgs84 = ellipsoids[kWgs84Ellipsoid];
+    const double phi = lat * std::numbers::pi / 180;
+    const double s = std::sin(phi);
+    const double radius = wgs84.equatorialRadius * std::cos(phi) / std::sqrt(1 - wgs84.eccentricitySquared * s * s);
+    return std::max(0.0, radius * std::numbers::pi / 180);
 }
 
 char utmZoneLetter(double lat)

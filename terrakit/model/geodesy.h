@@ -86,6 +86,9 @@ void nad27ToWgs84(double& lon, double& lat);
 // Metres between two points: on the UTM grid within one zone, along the WGS-84 geodesic between
 // points of different zones.
 double pointDistance(const TrackPoint& a, const TrackPoint& b);
+// Metres along the parallel of a latitude (degrees) that one degree of longitude spans on WGS-84:
+// the parallel's radius a cos(lat) / sqrt(1 - e^2 sin^2(lat)) over a degree; 0 at the poles.
+double metresPerDegreeOfLongitude(double lat);
 // Metres along the WGS-84 geodesic between two latitudes and longitudes in degrees.
 double wgs84GeodesicDistance(double lat1, double lon1, double lat2, double lon2);
 // Plain distance by easting and northing, zones ignored.

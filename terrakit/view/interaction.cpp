@@ -1,6 +1,7 @@
 #include "terrakit/view/interaction.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/geodesy.h"
@@ -26,7 +27,7 @@ TrackPoint& screenToPoint(TrackPoint& out, int x, int y)
     EngineGuard lock(sceneLock);
     if (view.geographicTiles) {
         out.lat = viewGrid.viewTopLat - y * viewGrid.viewDegPerPixel;
-        out.lon = x * viewGrid.viewDegPerPixel + viewGrid.viewLeftLon;
+        out.lon = std::remainder(x * viewGrid.viewDegPerPixel + viewGrid.viewLeftLon, 360.0);
         int zone = 0;
         latLongToUTM(kWgs84Ellipsoid, out.lat, out.lon, out.northing, out.easting, zone);
         out.zone = static_cast<uint8_t>(zone);

@@ -12,8 +12,8 @@ namespace terrakit {
 
 bool trackInView(const Track& track)
 {
-    return track.east >= viewBounds.viewWestLon && track.west <= viewBounds.viewEastLon &&
-        track.north >= viewBounds.viewSouthLat && track.south <= viewBounds.viewNorthLat;
+    return longitudesMeetView(track.west, track.east) && track.north >= viewBounds.viewSouthLat &&
+        track.south <= viewBounds.viewNorthLat;
 }
 
 namespace {

@@ -48,6 +48,7 @@ constexpr double kNoDataBelow = -9000;
 constexpr double kSentinelBelow = -30000;
 // The cursor position of no map point.
 constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* kNoElevationText = "Elevation = NO_DATA";
 
 bool statuteUnits() { return displaySettings.unitSystem == UnitsStatute; }
 
@@ -308,13 +309,19 @@ void reportPosition(int x, int y)
 {
     TrackPoint p{};
     screenToPoint(p, x, y);
+    // Beyond a pole the map shows no ground: no coordinate rather than a latitude past 90.
+    if (!(std::abs(p.lat) <= 90)) {
+        raise(EventId::mouseMoved, kNoPosition, kNoPosition, static_cast<int16_t>(view.UTMzone));
+        raise(EventId::updateStatusBar, std::string(kNoElevationText));
+        return;
+    }
     reportMapPoint(p);
     const double ele = std::trunc(mapPointElevation(p.lat, p.lon, true));
     std::string text;
     if (ele == kElevationDownloading)
         text = "Elevation = downloading...";
     else if (ele < kNoDataBelow)
-        text = "Elevation = NO_DATA";
+        text = kNoElevationText;
     else
         text = "Elevation = " + elevationText(ele);
     raise(EventId::updateStatusBar, text);

@@ -28,16 +28,6 @@ constexpr double kFullNumberPixels = 40;
 
 bool inGridBand() { return view.zoomRatio >= view.zoomLimit && view.zoomRatio <= kGridMaxZoomRatio; }
 
-// Metres per degree of longitude at the view centre, across a zone boundary when needed.
-double metresPerDegreeAtCentre()
-{
-    double n1 = 0, e1 = 0, n2 = 0, e2 = 0;
-    int z1 = 0, z2 = 0;
-    latLongToUTM(kWgs84Ellipsoid, view.centerLat, view.centerLon, n1, e1, z1);
-    latLongToUTM(kWgs84Ellipsoid, view.centerLat, view.centerLon + 1, n2, e2, z2);
-    return z1 == z2 ? e2 - e1 : e2 + (z2 - z1) * utmZoneWidth(n2) - e1;
-}
-
 } // namespace
 
 std::string gridEastingText(double easting, double spacing, double unitsPerPixel)
@@ -57,11 +47,8 @@ GridResult drawOverlayGrids()
         drawUtmGrid(width, height, static_cast<float>(view.UTMzoom), grid);
     if (displaySettings.llGridSetting != 0 && inGridBand() && view.geographicTiles)
         drawLatLonGrid(width, height, grid);
-    if (displaySettings.showScale) {
-        const double metresPerPixel =
-            view.geographicTiles ? metresPerDegreeAtCentre() * view.zoomDegPerPixel : view.UTMzoom;
-        drawScaleBar(width, height, static_cast<float>(metresPerPixel));
-    }
+    if (displaySettings.showScale)
+        drawScaleBar(width, height, static_cast<float>(scaleBarMetresPerPixel()));
     return grid;
 }
 

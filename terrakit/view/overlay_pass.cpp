@@ -45,8 +45,9 @@ double zoomClassOf(double utmZoom)
 bool insideWidenedView(const TrackPoint& p, double margin)
 {
     const ViewBounds& v = viewBounds;
-    return !(p.lat < v.viewSouthLat - margin || p.lat > v.viewNorthLat + margin || p.lon < v.viewWestLon - margin ||
-        p.lon > v.viewEastLon + margin);
+    const double lon = longitudeNear(p.lon, v.referenceLon);
+    return !(p.lat < v.viewSouthLat - margin || p.lat > v.viewNorthLat + margin || lon < v.viewWestLon - margin ||
+        lon > v.viewEastLon + margin);
 }
 
 void drawOverlays()

@@ -28,7 +28,7 @@ constexpr int kLeastDownloadPoints = 4;
 bool meetsView(const Track& t)
 {
     const ViewBounds& v = viewBounds;
-    return t.north >= v.viewSouthLat && t.south <= v.viewNorthLat && t.east >= v.viewWestLon && t.west <= v.viewEastLon;
+    return t.north >= v.viewSouthLat && t.south <= v.viewNorthLat && longitudesMeetView(t.west, t.east);
 }
 
 uint32_t colourOf(int slot) { return static_cast<uint32_t>(defaultColors[static_cast<size_t>(slot)].load()); }

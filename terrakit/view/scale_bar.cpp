@@ -4,8 +4,12 @@
 #include <cstdio>
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/primitives.h"
+#include "terrakit/view/screen_mapping.h"
+#include "terrakit/view/view_state.h"
 
 namespace terrakit {
 
@@ -81,6 +85,23 @@ ScaleBarLength scaleBarLength(int width, float metresPerPixel, int unitSystem)
     if (unitSystem == UnitsMetric)
         return metricLength(nominal, metresPerPixel);
     return milesLength(nominal, metresPerPixel, unitSystem == UnitsNautical);
+}
+
+double scaleBarMetresPerPixel()
+{
+    if (!view.geographicTiles)
+        return view.UTMzoom;
+    // From the view's own centre and zoom rather than the last frame's grid: the host asks as soon
+    // as the zoom is reported, which may be before the frame that shows it.
+    double centreLat = 0, centreLon = 0;
+    UTMToLatLong(kWgs84Ellipsoid, view.UTMposY, view.UTMposX, view.UTMzone, centreLat, centreLon);
+    const double degreesPerPixel = view.UTMzoom * 6 / kMetresPerSixDegrees;
+    const int height = windowHeight();
+    double rowLat = centreLat - (height - kBarRise - height / 2.0) * degreesPerPixel;
+    if (!(std::abs(rowLat) <= 90))
+        rowLat = centreLat;
+    const double metres = metresPerDegreeOfLongitude(rowLat) * degreesPerPixel;
+    return std::isfinite(metres) && metres > 0 ? metres : view.UTMzoom;
 }
 
 void drawScaleBar(int width, int height, float metresPerPixel)

@@ -22,4 +22,10 @@ ScaleBarLength scaleBarLength(int width, float metresPerPixel, int unitSystem);
 
 void drawScaleBar(int width, int height, float metresPerPixel);
 
+// Metres of ground a pixel spans east and west along the scale bar's row: the UTM grid's metres
+// on maps laid out in UTM; on maps laid out in degrees the length of the row's parallel over a
+// pixel's degrees, which shrinks toward the poles (the row of the view's middle where the bar's
+// row lies beyond a pole). The map's bar and the Shading Scale window's both take it.
+double scaleBarMetresPerPixel();
+
 } // namespace terrakit

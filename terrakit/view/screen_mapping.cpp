@@ -11,10 +11,36 @@ ViewBounds viewBounds;
 int windowWidth() { return dx.viewRect.right; }
 int windowHeight() { return dx.viewRect.bottom; }
 
+namespace {
+constexpr double kQuarterTurn = 90;
+}
+
+double viewLongitudeReference()
+{
+    double middle = 0;
+    if (view.geographicTiles) {
+        middle = viewGrid.viewLeftLon + windowWidth() / 2.0 * viewGrid.viewDegPerPixel;
+    } else {
+        double lat = 0;
+        UTMToLatLong(kWgs84Ellipsoid, view.UTMposY, view.UTMposX, view.UTMzone, lat, middle);
+    }
+    return std::isfinite(middle) ? kQuarterTurn * std::round(middle / kQuarterTurn) : 0;
+}
+
+bool longitudesMeetView(double west, double east)
+{
+    const ViewBounds& v = viewBounds;
+    for (double turn : {0.0, -360.0, 360.0})
+        if (east + turn >= v.viewWestLon && west + turn <= v.viewEastLon)
+            return true;
+    return false;
+}
+
 void worldToScreen(int& x, int& y, TrackPoint p)
 {
     if (view.geographicTiles) {
-        x = nearestPixelOf((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel);
+        const double lon = longitudeNear(p.lon, viewLongitudeReference());
+        x = nearestPixelOf((lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel);
         y = nearestPixelOf((viewGrid.viewTopLat - p.lat) / viewGrid.viewDegPerPixel);
         return;
     }
@@ -25,6 +51,7 @@ void worldToScreen(int& x, int& y, TrackPoint p)
 
 void computeViewLatLonBounds()
 {
+    viewBounds.referenceLon = viewLongitudeReference();
     if (view.geographicTiles) {
         const double d = viewGrid.viewDegPerPixel;
         viewBounds.viewWestLon = viewGrid.viewLeftLon;

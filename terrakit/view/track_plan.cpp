@@ -58,7 +58,7 @@ struct PlanKey {
     uint64_t changes = 0;
     bool degrees = false;
     int zone = 0;
-    double zoom = 0, perPixel = 0;
+    double zoom = 0, perPixel = 0, referenceLon = 0;
     uint32_t colour = 0;
     uint8_t alpha = 0, pattern = 0;
     bool shade = false, force = false, breakTrackSegs = false, engineReady = false;
@@ -86,6 +86,7 @@ PlanKey keyOf(const TrackLook& look, bool force, const PointList& list, const Wo
     key.zone = grid.zone;
     key.zoom = grid.zoom;
     key.perPixel = grid.perPixel;
+    key.referenceLon = grid.referenceLon;
     key.colour = look.colour;
     key.alpha = look.alpha;
     key.pattern = look.pattern;
@@ -135,6 +136,7 @@ WorldGrid WorldGrid::ofView()
     g.degrees = view.geographicTiles != 0;
     g.zone = view.UTMzone;
     g.zoom = view.UTMzoom;
+    g.referenceLon = viewLongitudeReference();
     if (g.degrees) {
         g.perPixel = viewGrid.viewDegPerPixel;
         g.left = viewGrid.viewLeftLon;
@@ -150,7 +152,7 @@ WorldGrid WorldGrid::ofView()
 bool WorldGrid::place(const TrackPoint& p, double& x, double& y) const
 {
     if (degrees) {
-        x = p.lon;
+        x = longitudeNear(p.lon, referenceLon);
         y = p.lat;
         return true;
     }
@@ -242,8 +244,9 @@ void TrackPlan::placeRun(int first, int last, std::vector<double>* steps)
                 e.known = false;
             e.south = std::min(e.south, p.lat);
             e.north = std::max(e.north, p.lat);
-            e.west = std::min(e.west, p.lon);
-            e.east = std::max(e.east, p.lon);
+            const double lon = longitudeNear(p.lon, grid.referenceLon);
+            e.west = std::min(e.west, lon);
+            e.east = std::max(e.east, lon);
         }
         extents_[static_cast<size_t>(run)] = e;
     }

@@ -41,8 +41,9 @@ inline constexpr uint32_t kSouthOfView = 1, kWestOfView = 2, kNorthOfView = 4, k
 inline uint32_t outsideCode(const TrackPoint& p)
 {
     const ViewBounds& v = viewBounds;
-    return (p.lat < v.viewSouthLat ? kSouthOfView : 0u) | (p.lon < v.viewWestLon ? kWestOfView : 0u) |
-        (p.lat > v.viewNorthLat ? kNorthOfView : 0u) | (p.lon > v.viewEastLon ? kEastOfView : 0u);
+    const double lon = longitudeNear(p.lon, v.referenceLon);
+    return (p.lat < v.viewSouthLat ? kSouthOfView : 0u) | (lon < v.viewWestLon ? kWestOfView : 0u) |
+        (p.lat > v.viewNorthLat ? kNorthOfView : 0u) | (lon > v.viewEastLon ? kEastOfView : 0u);
 }
 
 // Deleted points carry negated coordinates.
@@ -59,6 +60,7 @@ struct WorldGrid {
     double zoom = 1;          // metres per pixel of the view, which decides how other zones are carried in
     double perPixel = 1;      // metres (UTM) or degrees (the degree grid) per pixel
     double left = 0, top = 0; // the corner's easting and northing, or longitude and latitude
+    double referenceLon = 0;  // longitudes are taken near it (viewLongitudeReference)
 
     static WorldGrid ofView();
     // The position of p in the view's zone (easting, northing) or on the degree grid (longitude,
