@@ -612,8 +612,9 @@ TEST_F(OptionsDialog, EverySlidersValueTextShowsTheSettingLoadedAndMoved)
         SCOPED_TRACE(row.name);
         forms::Slider& slider = row.slider(o);
         EXPECT_EQ(row.shown(o), row.loaded);
-        if (row.alsoTip)
+        if (row.alsoTip) {
             EXPECT_EQ(slider.ToolTipText(), row.loaded);
+        }
         apptest::clickTab(o.tbsOptions, row.tab);
         ASSERT_TRUE(slider.widget()->isVisible());
         testinput::click(slider.widget());
@@ -621,8 +622,9 @@ TEST_F(OptionsDialog, EverySlidersValueTextShowsTheSettingLoadedAndMoved)
         QTest::keyClick(slider.widget(), row.toOtherEnd);
         ASSERT_EQ(slider.Value(), row.toOtherEnd == Qt::Key_End ? slider.Max() : slider.Min());
         EXPECT_EQ(row.shown(o), row.moved);
-        if (row.alsoTip)
+        if (row.alsoTip) {
             EXPECT_EQ(slider.ToolTipText(), row.moved);
+        }
     }
 }
 
