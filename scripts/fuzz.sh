@@ -32,7 +32,9 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]/%/_fuzz}"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# intercept_tls_get_addr=0, as scripts/test.sh sets it and says why: the sanitizer runtime's reading
+# of dynamic TLS blocks can end a run at exit with a leak checker's fatal error and no leak.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

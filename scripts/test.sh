@@ -37,7 +37,11 @@ cmake --build "$build" -j "$jobs"
 suites=0
 (
   export QT_QPA_PLATFORM=offscreen
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+  # intercept_tls_get_addr=0: GCC 12's sanitizer runtime can take a thread's dynamic TLS block for
+  # an old glibc's block header when an address happens to fit, and the leak checker's tracer then
+  # dies at exit ("LeakSanitizer has encountered a fatal error") where there is no leak, so any
+  # suite could fail by chance. Without the interception the runtime never reads those blocks.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # The short suites sixteen to a process (cmake/TestSuitesAtTestTime.cmake): a process per suite

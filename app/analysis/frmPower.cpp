@@ -45,7 +45,7 @@ frmPowerForm::frmPowerForm() : ToolWindowForm("frmPower")
     cmdBrowse.Click = [this] { cmdBrowse_Click(); };
     cmdAttach.Click = [this] { cmdAttach_Click(); };
     offsettext.KeyDown = [this](int& KeyCode, int Shift) {
-        if (forms::IsEnterKey(KeyCode, Shift))
+        if (forms::IsEnterPressedAlone(KeyCode, Shift))
             cmdAttach_Click();
     };
     cmdAuto.Click = [this] { cmdAuto_Click(); };

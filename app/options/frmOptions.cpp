@@ -183,23 +183,24 @@ void frmOptionsForm::loadSettingChecks()
 
 void frmOptionsForm::loadSettingSliders()
 {
-    for (const SettingSlider& slider : settingSliders_)
+    for (size_t i = 0; i < settingSliders_.size(); ++i) {
+        const SettingSlider& slider = settingSliders_[i];
         loadSlider(
             *slider.slider, slider.scale, std::visit([](auto* setting) { return double(*setting); }, slider.setting));
+        // A setting at the slider's first position leaves the slider where it stood, which raises
+        // no Change: the value text is written here whatever the position.
+        showSliderValue(i);
+    }
 }
 
 void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
 {
-    trap([&] {
-        lblMemory.Caption(kMemoryCaption);
-        showMemory();
-    });
+    trap([&] { lblMemory.Caption(kMemoryCaption); });
     trap([&] {
         txtMapData.Text(MapDataDirectory);
         txtTracksDir.Text(DefaultTrackDirectory);
         txtDEMDir.Text(DEMDirectory);
     });
-    trap([&] { showDEMCache(); });
     trap([&] {
         fillCombo(
             IconCombo, {"No Icon", "Hiker", "Cyclist", "Equestrian", "Runner", "Car", "Boat", "Plane", "Crosshair"});
@@ -230,10 +231,6 @@ void frmOptionsForm::loadUnitsPage(forms::ErrorTrap& trap)
         fillGridLists();
         selectEntry(gridcombo, GridSetting);
         selectEntry(llgridcombo, LLGridSetting);
-    });
-    trap([&] {
-        gridWidthSlider_Change();
-        gridalphaslider_Change();
     });
     trap([&] {
         speedlimitcheck.Value(checkValue(SpeedLimit > 0));
@@ -273,13 +270,7 @@ void frmOptionsForm::loadColorsPage(forms::ErrorTrap& trap)
         fillShadingLists();
         selectEntry(ShadeOnCombo, ShadeBy);
     });
-    trap([&] {
-        // A setting at a slider's first position leaves the slider where it stood, which raises no
-        // Change: the boxes are written here whatever the position.
-        arrowAlphaSlider_Change();
-        arrowSizeSlider_Change();
-        arrowIntervalText.Text(std::to_string(std::abs(ArrowInterval)));
-    });
+    trap([&] { arrowIntervalText.Text(std::to_string(std::abs(ArrowInterval))); });
 }
 
 void frmOptionsForm::loadGpsPage(forms::ErrorTrap& trap)
@@ -310,10 +301,6 @@ void frmOptionsForm::loadInternetPage(forms::ErrorTrap& trap)
         txtProxyPort.Text(std::to_string(ProxyPort));
         txtProxyPass.Text(ProxyPass);
         txtProxyName.Text(ProxyName);
-    });
-    trap([&] {
-        showNumThreads();
-        showTimeout();
     });
 }
 

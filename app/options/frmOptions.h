@@ -23,6 +23,16 @@ inline constexpr int kOptionsColorTableBoxes = 10;
 inline constexpr int kOptionsArrowColorBox = 10;
 inline constexpr int kOptionsArrowColorIndex = 15;
 
+// The text an Options slider shows of the setting it stands for (the stored one while the slider
+// stays where loading put it, else its position's): in a box or as a label's caption, and as the
+// slider's tip where asked. The dialog's load writes it whatever the position (a setting at the
+// first position moves no slider, which raises no Change), and so does every move of the slider.
+struct SliderValueText {
+    std::variant<std::monostate, forms::TextBox*, forms::Label*> shownIn;
+    std::function<std::string(double setting)> text;
+    bool alsoAsToolTip = false;
+};
+
 class frmOptionsForm : public forms::Form {
 public:
     frmOptionsForm();
@@ -235,10 +245,12 @@ private:
     void settingCheck(forms::CheckBox& box, std::variant<bool*, int16_t*> setting, const std::string& caption, int left,
         int top, int width);
     // Places a slider that stands for a setting through its scale (loaded and applied with the
-    // other such sliders; a whole-number setting takes the nearest one, halves to even).
+    // other such sliders; a whole-number setting takes the nearest one, halves to even), with the
+    // value text it shows, if any, and what else a move of it does at once.
     using SliderSetting = std::variant<double*, int16_t*, int32_t*>;
-    void settingSlider(
-        forms::Slider& slider, SliderSetting setting, const SliderScale& scale, int left, int top, int width);
+    void settingSlider(forms::Slider& slider, SliderSetting setting, const SliderScale& scale, int left, int top,
+        int width, SliderValueText valueText = {}, std::function<void()> afterMove = {});
+    void showSliderValue(size_t settingSlider);
     void connectHandlers();
     void connectDisplayHandlers();
     void connectListHandlers();
@@ -279,8 +291,6 @@ private:
     void cmdOK_Click();
 
     // Display handlers (options_display.cpp).
-    void arrowAlphaSlider_Change();
-    void arrowSizeSlider_Change();
     void arrowIntervalSlider_Change();
     void arrowIntervalText_Change();
     void takeTypedArrowInterval();
@@ -288,16 +298,10 @@ private:
     bool arrowIntervalOutsideSlider() const;
     // OK's check of the interval box (the typing finished first).
     bool arrowIntervalAccepted();
-    void gridWidthSlider_Change();
-    void gridalphaslider_Change();
     void gridcombo_Click();
     void llgridcombo_Click();
     void speedLimitSlider_Change();
     void minSpeedSlider_Change();
-    void showMemory();
-    void showDEMCache();
-    void showNumThreads();
-    void showTimeout();
     void chkProxy_Click();
     void picColor_Click(int Index);
     void ShadeCombo_Click();
@@ -342,6 +346,8 @@ private:
         forms::Slider* slider;
         SliderSetting setting;
         SliderScale scale;
+        SliderValueText valueText;
+        std::function<void()> afterMove;
     };
     std::vector<SettingSlider> settingSliders_;
 

@@ -58,25 +58,14 @@ std::optional<int> intervalOf(const std::string& text)
 
 void frmOptionsForm::connectDisplayHandlers()
 {
-    arrowAlphaSlider.Change = arrowAlphaSlider.Scroll = [this] { arrowAlphaSlider_Change(); };
-    arrowSizeSlider.Change = arrowSizeSlider.Scroll = [this] { arrowSizeSlider_Change(); };
     arrowIntervalSlider.Change = arrowIntervalSlider.Scroll = [this] { arrowIntervalSlider_Change(); };
     arrowIntervalText.Change = [this] { arrowIntervalText_Change(); };
     TakeWhenTypingIsFinished(arrowIntervalText, [this] { takeTypedArrowInterval(); });
-    gridWidthSlider.Change = gridWidthSlider.Click = gridWidthSlider.Scroll = [this] { gridWidthSlider_Change(); };
-    gridalphaslider.Change = gridalphaslider.Click = gridalphaslider.Scroll = [this] { gridalphaslider_Change(); };
     gridcombo.Click = [this] { gridcombo_Click(); };
     llgridcombo.Click = [this] { llgridcombo_Click(); };
     speedLimitSlider.Change = speedLimitSlider.Scroll = [this] { speedLimitSlider_Change(); };
     minSpeedSlider.Change = minSpeedSlider.Scroll = [this] { minSpeedSlider_Change(); };
     units.Click = pacecheck.Click = [this] { showSpeeds(); };
-    // Shown as the slider moves, whether by mouse or keys.
-    sldMemory.Change = sldMemory.Scroll = [this] { showMemory(); };
-    sldMemory.MouseMove = [this](int, int, float, float) { showMemory(); };
-    sldDEMCache.Change = sldDEMCache.Scroll = [this] { showDEMCache(); };
-    sldDEMCache.MouseMove = [this](int, int, float, float) { showDEMCache(); };
-    sldNumThreads.Change = sldNumThreads.Scroll = [this] { showNumThreads(); };
-    sldTimeout.Change = sldTimeout.Scroll = [this] { showTimeout(); };
     zoomStepSlider.Scroll = [this] { zoomStepSlider.ToolTipText(""); };
     chkProxy.Click = [this] { chkProxy_Click(); };
     picColor.on(&forms::PictureBox::Click, [this](int Index) { picColor_Click(Index); });
@@ -107,20 +96,18 @@ void frmOptionsForm::ApplyArrowSettings()
     });
 }
 
-void frmOptionsForm::arrowAlphaSlider_Change()
+void frmOptionsForm::showSliderValue(size_t settingSlider)
 {
-    const std::string text = FormatStoredNumber(sliderSetting(arrowAlphaSlider));
-    arrowAlphaText.Text(text);
-    arrowAlphaSlider.ToolTipText(text);
-    ApplyArrowSettings();
-}
-
-void frmOptionsForm::arrowSizeSlider_Change()
-{
-    const std::string text = FormatStoredNumber(sliderSetting(arrowSizeSlider));
-    arrowSizeText.Text(text);
-    arrowSizeSlider.ToolTipText(text);
-    ApplyArrowSettings();
+    const SettingSlider& shown = settingSliders_[settingSlider];
+    if (!shown.valueText.text)
+        return;
+    const std::string text = shown.valueText.text(sliderSetting(*shown.slider));
+    if (forms::TextBox* const* box = std::get_if<forms::TextBox*>(&shown.valueText.shownIn))
+        (*box)->Text(text);
+    else if (forms::Label* const* label = std::get_if<forms::Label*>(&shown.valueText.shownIn))
+        (*label)->Caption(text);
+    if (shown.valueText.alsoAsToolTip)
+        shown.slider->ToolTipText(text);
 }
 
 void frmOptionsForm::arrowIntervalSlider_Change()
@@ -190,16 +177,6 @@ void frmOptionsForm::takeArrowInterval(bool sayWhenOutside)
         ApplyArrowSettings();
 }
 
-void frmOptionsForm::gridWidthSlider_Change()
-{
-    gridwidthtext.Text(FormatStoredNumber(sliderSetting(gridWidthSlider)));
-}
-
-void frmOptionsForm::gridalphaslider_Change()
-{
-    gridalphatext.Text(FormatStoredNumber(sliderSetting(gridalphaslider)));
-}
-
 void frmOptionsForm::gridcombo_Click()
 {
     if (gridcombo.ListIndex() > 0)
@@ -227,23 +204,6 @@ void frmOptionsForm::showSpeeds()
 {
     speedLimitSlider_Change();
     minSpeedSlider_Change();
-}
-
-void frmOptionsForm::showMemory() { txtMemory.Text(std::to_string(sldMemory.Value()) + "%"); }
-
-void frmOptionsForm::showDEMCache()
-{
-    lblDEMCacheSize.Caption("DEM cache limit : (Currently " + std::to_string(sldDEMCache.Value()) + " MB)");
-}
-
-void frmOptionsForm::showNumThreads()
-{
-    lblNumThreads.Caption("Number of Connections: " + std::to_string(sldNumThreads.Value()));
-}
-
-void frmOptionsForm::showTimeout()
-{
-    lblTimeout.Caption("Restart inactive connections after " + std::to_string(sldTimeout.Value()) + " seconds");
 }
 
 void frmOptionsForm::chkProxy_Click()

@@ -3,6 +3,7 @@
 #include "app/options/frmOptions.h"
 #include "app/options/options_scales.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/unit_text.h"
 
 namespace mapwright {
 namespace {
@@ -17,6 +18,10 @@ constexpr int kSliderHeight = 400;
 constexpr int kColorBoxWidth = 400;
 constexpr int kColorBoxHeight = 285;
 constexpr char kMask[] = "*";
+// Captions the sliders' value texts follow.
+const std::string kDEMCacheCaption = "DEM cache limit : ";
+const std::string kConnectionsCaption = "Number of Connections: ";
+const std::string kTimeoutCaption = "Restart inactive connections after ";
 
 void label(forms::Label& l, const std::string& caption, int left, int top, int width, int height = kLabelHeight)
 {
@@ -55,6 +60,11 @@ void frame(forms::Frame& f, const std::string& caption, int left, int top, int w
     f.Move(left, top, width, height);
 }
 
+// A whole-number setting's text, as the setting will be stored.
+std::string wholeNumber(double setting) { return std::to_string(RoundHalfEven(setting)); }
+
+constexpr bool kAlsoAsToolTip = true;
+
 } // namespace
 
 void frmOptionsForm::settingCheck(forms::CheckBox& box, std::variant<bool*, int16_t*> setting,
@@ -64,11 +74,20 @@ void frmOptionsForm::settingCheck(forms::CheckBox& box, std::variant<bool*, int1
     settingChecks_.push_back({&box, setting});
 }
 
-void frmOptionsForm::settingSlider(
-    forms::Slider& slider, SliderSetting setting, const SliderScale& scale, int left, int top, int width)
+void frmOptionsForm::settingSlider(forms::Slider& slider, SliderSetting setting, const SliderScale& scale, int left,
+    int top, int width, SliderValueText valueText, std::function<void()> afterMove)
 {
     placeSlider(slider, scale, left, top, width);
-    settingSliders_.push_back({&slider, setting, scale});
+    const size_t index = settingSliders_.size();
+    settingSliders_.push_back({&slider, setting, scale, std::move(valueText), std::move(afterMove)});
+    // Shown as the slider moves, whether by mouse or keys.
+    slider.Change = slider.Scroll = [this, index] {
+        showSliderValue(index);
+        if (settingSliders_[index].afterMove)
+            settingSliders_[index].afterMove();
+    };
+    slider.Click = [this, index] { showSliderValue(index); };
+    slider.MouseMove = [this, index](int, int, float, float) { showSliderValue(index); };
 }
 
 void frmOptionsForm::placeGeneralPage()
@@ -76,7 +95,8 @@ void frmOptionsForm::placeGeneralPage()
     for (int i = 0; i < kOptionsPageCount; ++i)
         PicOptions(i).Move(0, 0, kPageWidth, kPageHeight);
     label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3960);
-    settingSlider(sldMemory, &SystemMemoryUsage, MemoryScale(), 120, 320, 3600);
+    settingSlider(sldMemory, &SystemMemoryUsage, MemoryScale(), 120, 320, 3600,
+        {&txtMemory, [](double percent) { return wholeNumber(percent) + "%"; }});
     readOnlyBox(txtMemory, 3840, 360, 700);
     settingCheck(dxt1check, &UseDXT1, "Use texture (DXT1) compression", 120, 740, 4400);
     label(lblDiskCache, "Disk cache size:", 120, 1110, 1500);
@@ -91,8 +111,9 @@ void frmOptionsForm::placeGeneralPage()
     label(lblDEMDir, "Directory for DEM Data : ", 120, 2620, 6400);
     readOnlyBox(txtDEMDir, 120, 2860, 5900);
     button(cmdChooseDEMDir, "...", 6100, 2830, 420);
-    label(lblDEMCacheSize, "DEM cache limit : ", 120, 3240, 4400);
-    settingSlider(sldDEMCache, &DEMCacheSize, DEMCacheScale(), 120, 3480, 3600);
+    label(lblDEMCacheSize, kDEMCacheCaption, 120, 3240, 4400);
+    settingSlider(sldDEMCache, &DEMCacheSize, DEMCacheScale(), 120, 3480, 3600,
+        {&lblDEMCacheSize, [](double mb) { return kDEMCacheCaption + ("(Currently " + wholeNumber(mb) + " MB)"); }});
     label(lblIcon, "User Type (for profiles, playback)", 120, 3940, 3500);
     IconCombo.Move(3700, 3910, 2600, kComboHeight);
     settingCheck(trksegCheck, &BreakTrackSegs, "Show Trackseg Breaks", 120, 4320, 3600);
@@ -121,10 +142,10 @@ void frmOptionsForm::placeUnitsPage()
     label(lblLLGrid, "Show Lat/Lon Grid on Map:", 120, 1060, 2600);
     llgridcombo.Move(2760, 1030, 3400, kComboHeight);
     label(lblGridWidth, "Grid line width:", 120, 1480, 1440);
-    settingSlider(gridWidthSlider, &GridWidth, kGridWidthScale, 1580, 1420, 1560);
+    settingSlider(gridWidthSlider, &GridWidth, kGridWidthScale, 1580, 1420, 1560, {&gridwidthtext, FormatStoredNumber});
     readOnlyBox(gridwidthtext, 3180, 1460, 500);
     label(lblGridAlpha, "Opacity:", 3800, 1480, 760);
-    settingSlider(gridalphaslider, &GridAlpha, kGridAlphaScale, 4560, 1420, 1260);
+    settingSlider(gridalphaslider, &GridAlpha, kGridAlphaScale, 4560, 1420, 1260, {&gridalphatext, FormatStoredNumber});
     readOnlyBox(gridalphatext, 5840, 1460, 500);
 
     frame(fraSpeed, "Speed", 120, 3580, 6420, 1760);
@@ -207,10 +228,12 @@ void frmOptionsForm::placeColorsPage()
     label(lblArrows, "Direction Arrows", 120, 3040, 3000);
     lblArrows.FontBold(true);
     label(lblArrowAlpha, "Opacity:", 120, 3400, 2400);
-    settingSlider(arrowAlphaSlider, &ArrowAlpha, kArrowAlphaScale, 2640, 3340, 2480);
+    settingSlider(arrowAlphaSlider, &ArrowAlpha, kArrowAlphaScale, 2640, 3340, 2480,
+        {&arrowAlphaText, FormatStoredNumber, kAlsoAsToolTip}, [this] { ApplyArrowSettings(); });
     readOnlyBox(arrowAlphaText, 5200, 3380, 900);
     label(lblArrowSize, "Size:", 120, 3840, 2400);
-    settingSlider(arrowSizeSlider, &ArrowSize, kArrowSizeScale, 2640, 3780, 2480);
+    settingSlider(arrowSizeSlider, &ArrowSize, kArrowSizeScale, 2640, 3780, 2480,
+        {&arrowSizeText, FormatStoredNumber, kAlsoAsToolTip}, [this] { ApplyArrowSettings(); });
     readOnlyBox(arrowSizeText, 5200, 3820, 900);
     label(lblArrowInterval, "Arrow frequency: (in pixels)", 120, 4280, 2500);
     placeSlider(arrowIntervalSlider, kArrowIntervalScale, 2640, 4220, 2480);
@@ -263,14 +286,16 @@ void frmOptionsForm::placeInternetPage()
     txtProxyPass.PasswordChar(kMask);
 
     frame(fraServer, "Server Connection", 120, 2580, 6420, 2600);
-    label(lblNumThreads, "Number of Connections: ", 120, 300, 4000);
-    settingSlider(sldNumThreads, &NumThreads, kNumThreadsScale, 120, 560, 4000);
+    label(lblNumThreads, kConnectionsCaption, 120, 300, 4000);
+    settingSlider(sldNumThreads, &NumThreads, kNumThreadsScale, 120, 560, 4000,
+        {&lblNumThreads, [](double connections) { return kConnectionsCaption + wholeNumber(connections); }});
     label(lblDialup, "Dialup", 120, 980, 1000);
     label(lblHighSpeed, "High Speed", 3000, 980, 1120);
     lblHighSpeed.Alignment(forms::vbRightJustify);
     label(lblSetLow, "(Set low for Dialup)", 4300, 620, 1900);
-    label(lblTimeout, "Restart inactive connections after ", 120, 1380, 5000);
-    settingSlider(sldTimeout, &Timeout, TimeoutScale(), 120, 1640, 4000);
+    label(lblTimeout, kTimeoutCaption, 120, 1380, 5000);
+    settingSlider(sldTimeout, &Timeout, TimeoutScale(), 120, 1640, 4000,
+        {&lblTimeout, [](double seconds) { return kTimeoutCaption + wholeNumber(seconds) + " seconds"; }});
     settingCheck(chkUsePersistentHTTP, &UsePersistentHTTP, "Use Persistent Connections", 120, 2160, 4000);
 }
 

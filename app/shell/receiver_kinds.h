@@ -16,8 +16,8 @@ enum GpsReceiverKind : int { kGarminSerial = 0, kMagellan = 1, kOlderGarminSeria
 // (the others talk at 9600 baud), whether it is reached over USB instead of a numbered serial
 // port (which also leaves the transfer window's following of the unit off), whether it speaks
 // Garmin's protocol (routes and waypoints uploaded, a track download merged through the merge
-// dialog, the port's device checked before a job), and the entry the live window opens on when
-// the transfer window last used it.
+// dialog, the port's device checked before a job), and the kind the live window opens on when
+// the transfer window last used this one.
 struct ReceiverKind {
     GpsReceiverKind kind;
     const char* optionsCaption;
@@ -26,7 +26,7 @@ struct ReceiverKind {
     bool takesBaudRate = false;
     bool overUsb = false;
     bool garminProtocol = false;
-    GpsReceiverKind liveEntry;
+    GpsReceiverKind liveWindowKind;
 };
 
 inline constexpr auto kReceiverKinds = std::to_array<ReceiverKind>({
@@ -35,26 +35,26 @@ inline constexpr auto kReceiverKinds = std::to_array<ReceiverKind>({
         .transferCaption = "Garmin Serial",
         .liveCaption = "Garmin Serial",
         .garminProtocol = true,
-        .liveEntry = kGarminSerial},
+        .liveWindowKind = kGarminSerial},
     {.kind = kMagellan,
         .optionsCaption = "NMEA/Magellan",
         .transferCaption = "Magellan",
         .liveCaption = "NMEA/Magellan",
         .takesBaudRate = true,
-        .liveEntry = kMagellan},
+        .liveWindowKind = kMagellan},
     {.kind = kOlderGarminSerial,
         .optionsCaption = "Older Garmin Serial",
         .transferCaption = "Older Garmin Serial",
         .liveCaption = "Old Garmin",
         .garminProtocol = true,
-        .liveEntry = kGarminSerial},
+        .liveWindowKind = kGarminSerial},
     {.kind = kGarminUsb,
         .optionsCaption = "Garmin USB",
         .transferCaption = "Garmin USB",
         .liveCaption = "Garmin USB",
         .overUsb = true,
         .garminProtocol = true,
-        .liveEntry = kGarminUsb},
+        .liveWindowKind = kGarminUsb},
 });
 // A list's position is the kind's number.
 constexpr bool ReceiverKindsInOrder()
@@ -77,7 +77,11 @@ constexpr const ReceiverKind* FindReceiverKind(int kind)
 constexpr bool TakesBaudRate(int kind) { return FindReceiverKind(kind) && FindReceiverKind(kind)->takesBaudRate; }
 constexpr bool IsUsbKind(int kind) { return FindReceiverKind(kind) && FindReceiverKind(kind)->overUsb; }
 constexpr bool IsGarminKind(int kind) { return FindReceiverKind(kind) && FindReceiverKind(kind)->garminProtocol; }
-// The live window's entry for the kind; the NMEA/Magellan entry for a number no kind has.
-constexpr int LiveEntryOf(int kind) { return FindReceiverKind(kind) ? FindReceiverKind(kind)->liveEntry : kMagellan; }
+// The kind the live window opens on when the transfer window last used `kind`; NMEA/Magellan for
+// a number no kind has.
+constexpr int LiveWindowKindOf(int kind)
+{
+    return FindReceiverKind(kind) ? FindReceiverKind(kind)->liveWindowKind : kMagellan;
+}
 
 } // namespace mapwright

@@ -146,7 +146,7 @@ void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& 
 {
     box.LostFocus = take;
     box.KeyDown = [take](int& KeyCode, int Shift) {
-        if (forms::IsEnterKey(KeyCode, Shift))
+        if (forms::IsEnterPressedAlone(KeyCode, Shift))
             take();
     };
 }

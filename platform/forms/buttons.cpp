@@ -59,7 +59,7 @@ protected:
     // Enter clicks the button that has the focus, and the form's default button does not hear it.
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (IsEnterKey(*event)) {
+        if (IsEnterPressedAlone(*event)) {
             if (!event->isAutoRepeat())
                 click();
             return;
@@ -158,7 +158,7 @@ void CommandButton::Cancel(bool on)
 
 bool PressDefaultOrCancel(Form& form, const QKeyEvent& key)
 {
-    const bool enter = IsEnterKey(key);
+    const bool enter = IsEnterPressedAlone(key);
     const bool escape = key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier;
     if (!enter && !escape)
         return false;

@@ -117,7 +117,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (IsEnterKey(*event) && currentRow() >= 0) {
+        if (IsEnterPressedAlone(*event) && currentRow() >= 0) {
             owner_->userOpened(currentRow());
             return;
         }

@@ -71,7 +71,7 @@ int keypadKey(int qtKey)
 
 int controlKey(int qtKey)
 {
-    if (IsReturnKey(qtKey))
+    if (TypesCarriageReturn(qtKey))
         return vbKeyReturn;
     switch (qtKey) {
     case Qt::Key_Backspace: return 8;
@@ -151,7 +151,7 @@ private:
         const bool sameKey = key.key() == checkedKey_ && key.timestamp() == checkedAt_;
         const bool closed = QApplication::activePopupWidget() != openAtCheck_.data();
         openAtCheck_.clear();
-        return sameKey && closed && IsReturnKey(key.key());
+        return sameKey && closed && TypesCarriageReturn(key.key());
     }
     static Form* formOf(FormWindow* window)
     {
@@ -181,15 +181,15 @@ int shiftOf(const QKeyEvent& key, bool pressed)
 
 void KeepKeysOwn(QWidget* part) { part->setProperty(kOwnKeysProperty, true); }
 
-bool IsReturnKey(int qtKey) { return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter; }
+bool TypesCarriageReturn(int qtKey) { return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter; }
 
-bool IsEnterKey(const QKeyEvent& key)
+bool IsEnterPressedAlone(const QKeyEvent& key)
 {
     const Qt::KeyboardModifiers heldBesideTheKeypad = key.modifiers() & ~Qt::KeypadModifier;
-    return IsReturnKey(key.key()) && heldBesideTheKeypad == Qt::NoModifier;
+    return TypesCarriageReturn(key.key()) && heldBesideTheKeypad == Qt::NoModifier;
 }
 
-bool IsEnterKey(int KeyCode, int Shift) { return KeyCode == vbKeyReturn && Shift == 0; }
+bool IsEnterPressedAlone(int KeyCode, int Shift) { return KeyCode == vbKeyReturn && Shift == 0; }
 
 int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
 {
@@ -213,7 +213,7 @@ int KeyAsciiOf(const QKeyEvent& event)
     int key = event.key();
     if ((event.modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
         return 1 + (key - Qt::Key_A);
-    if (IsReturnKey(key))
+    if (TypesCarriageReturn(key))
         return vbKeyReturn;
     if (key == Qt::Key_Escape)
         return 27;

@@ -34,13 +34,13 @@ enum KeyCodeConstants : int {
 
 // Return and the keypad's Enter are one key to the windows: the key that types a carriage return
 // (KeyAscii 13) and has the key code vbKeyReturn, whatever is held with it.
-bool IsReturnKey(int qtKey);
+bool TypesCarriageReturn(int qtKey);
 // Enter as the windows act on it (the default or the focused button clicked, a folder opened):
 // that key pressed alone. The keypad's Enter comes with the keypad's own modifier, which does not
 // count; with Shift, Ctrl or Alt held it is another key, which none of them acts on.
-bool IsEnterKey(const QKeyEvent& key);
+bool IsEnterPressedAlone(const QKeyEvent& key);
 // The same Enter as a KeyDown handler sees it: its key code and Shift mask (Shift, Ctrl, Alt).
-bool IsEnterKey(int KeyCode, int Shift);
+bool IsEnterPressedAlone(int KeyCode, int Shift);
 
 // The virtual-key code of a Qt key (US layout for the punctuation keys: ";" 186, "'" 222);
 // 0 for keys without one.

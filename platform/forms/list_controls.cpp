@@ -47,7 +47,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !IsReturnKey(static_cast<QKeyEvent*>(event)->key()))
+        if (event->type() != QEvent::KeyPress || !TypesCarriageReturn(static_cast<QKeyEvent*>(event)->key()))
             return false;
         // Ignored, the key is handed to the parent of each widget in turn, up to the window.
         event->ignore();

@@ -166,7 +166,8 @@ void KeySender::SendKeys(const std::string& keys, bool wait)
                 QString name = text.mid(i + 1, close - i - 1).toUpper();
                 for (const NamedKey& named : kNamedKeys)
                     if (name == named.name)
-                        deliverKey(target, named.key, IsReturnKey(named.key) ? QStringLiteral("\r") : QString(), wait);
+                        deliverKey(
+                            target, named.key, TypesCarriageReturn(named.key) ? QStringLiteral("\r") : QString(), wait);
                 if (name.size() == 1)
                     deliverKey(target, name[0].unicode(), name, wait);
                 i = close;

@@ -437,7 +437,7 @@ int writeTrack_LOG(const Layer& layer, const std::string& path)
     for (const Track& track : layer.tracks) {
         const std::string name = magellanTrackName(layer, track);
         for (const TrackPoint& p : track.list.points) {
-            if (p.isDeleted())
+            if (!p.isWalked())
                 continue;
             logPrintf("Point %d\n", index++);
             const std::string body =

@@ -517,13 +517,12 @@ std::unique_ptr<ShapeStaging> stageShapeLines(const Layer& layer, const std::str
     std::vector<int> starts;
     std::vector<double> x, y;
     for (const Track& t : layer.tracks) {
-        const auto live = [](const TrackPoint& p) { return !p.isDeleted(); };
         // A part without vertices is not a valid arc part; an empty track has nothing to draw.
-        if (std::none_of(t.list.points.begin(), t.list.points.end(), live))
+        if (std::ranges::none_of(t.list.points.view(), &TrackPoint::isWalked))
             continue;
         starts.push_back(static_cast<int>(x.size()));
         for (const TrackPoint& p : t.list.points) {
-            if (p.isDeleted())
+            if (!p.isWalked())
                 continue;
             x.push_back(p.lon);
             y.push_back(p.lat);
@@ -548,7 +547,7 @@ std::unique_ptr<ShapeStaging> stageShapePoints(const Layer& layer, const std::st
 {
     std::vector<const Waypoint*> kept;
     for (const Waypoint& w : layer.waypoints)
-        if (!w.position.isDeleted())
+        if (w.position.isWalked())
             kept.push_back(&w);
     const auto make = [&](SHPHandle shp) {
         for (const Waypoint* w : kept) {
@@ -569,7 +568,7 @@ bool shapeLayerHasPoints(const Layer& layer)
 {
     for (const Track& t : layer.tracks)
         for (const TrackPoint& p : t.list.points)
-            if (!p.isDeleted())
+            if (p.isWalked())
                 return true;
     return false;
 }
@@ -577,7 +576,7 @@ bool shapeLayerHasPoints(const Layer& layer)
 bool shapeLayerHasWaypoints(const Layer& layer)
 {
     for (const Waypoint& w : layer.waypoints)
-        if (!w.position.isDeleted())
+        if (w.position.isWalked())
             return true;
     return false;
 }

@@ -36,7 +36,7 @@ int writeTrack_SVG(const std::string& path, const Layer& layer)
     for (const Track& track : layer.tracks) {
         out.text("<polyline fill=\"none\" stroke=\"blue\" stroke-width=\"10\" points=\"\n");
         for (const TrackPoint& p : track.list.points) {
-            if (p.isDeleted())
+            if (!p.isWalked())
                 continue;
             const double easting = p.zone == zone ? p.easting : shiftEastingToZone(p.northing, p.easting, p.zone, zone);
             out.printf("%f,%f\n", easting, n1 + n2 - p.northing);

@@ -385,7 +385,7 @@ int writeTrack_TXT(const std::string& path, const Layer& layer)
         out.text("BEGIN LINE\n");
         char band = 'N';
         for (const TrackPoint& p : track.list.points) {
-            if (!p.isDeleted()) {
+            if (p.isWalked()) {
                 double lat = 0, lon = 0;
                 wgs84LatLonOf(p, lat, lon);
                 band = utmZoneLetter(lat);

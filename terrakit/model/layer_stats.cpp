@@ -107,7 +107,7 @@ public:
     }
     // Whether the walk takes point p with its elevation: a later point without one, or one the
     // walk skips, ends this walk (the track is then walked with its gaps bridged).
-    static bool takes(const TrackPoint& p) { return p.isWalked() && p.ele != kNoElevation; }
+    static bool takes(const TrackPoint& p) { return hasMeasuredElevation(p); }
 
     // Point k's elevation, for k in order along the walk.
     std::optional<double> at(size_t k) { return smoothing_.at(k); }
@@ -403,7 +403,7 @@ bool boundTrack(Track& track, WrappedBounds& wrapped)
         widen(track, lat, lat, lon, lon);
         wrapped.feed(lat, lon);
         any = true;
-        if (list.hasEle && p.isWalked() && p.ele != kNoElevation) {
+        if (list.hasEle && hasMeasuredElevation(p)) {
             list.minEle = std::min(list.minEle, p.ele);
             list.maxEle = std::max(list.maxEle, p.ele);
         }
@@ -474,7 +474,7 @@ void boundPointRun(const Track& track, BoundsRun& run)
             r.east = std::max(r.east, lo);
             r.west = std::min(r.west, lo);
         }
-        if (hasEle && p.isWalked() && p.ele != kNoElevation) {
+        if (hasEle && hasMeasuredElevation(p)) {
             if (std::isnan(p.ele))
                 r.notANumber = true;
             if (!r.anyEle) {

@@ -562,6 +562,72 @@ TEST_F(OptionsDialog, ASettingAtItsSlidersFirstPositionIsShownInItsBox)
     EXPECT_EQ(shown(o.arrowSizeText), "0.3");
 }
 
+// Every slider that shows its setting beside it shows it as loaded: at the slider's first
+// position, which moves no slider, and beyond the slider's end, as OK keeps it; then, moved to its
+// other end by the keyboard, the setting of that position. The arrows' sliders show it as their
+// tip too.
+TEST_F(OptionsDialog, EverySlidersValueTextShowsTheSettingLoadedAndMoved)
+{
+    const struct {
+        const char* name;
+        int tab;
+        std::function<forms::Slider&(frmOptionsForm&)> slider;
+        std::function<std::string(frmOptionsForm&)> shown;
+        std::string loaded;
+        Qt::Key toOtherEnd;
+        std::string moved;
+        bool alsoTip = false;
+    } rows[] = {
+        {"memory", 0, [](auto& f) -> forms::Slider& { return f.sldMemory; }, [](auto& f) { return f.txtMemory.Text(); },
+            "1%", Qt::Key_End, "90%"},
+        {"elevation cache", 0, [](auto& f) -> forms::Slider& { return f.sldDEMCache; },
+            [](auto& f) { return f.lblDEMCacheSize.Caption(); }, "DEM cache limit : (Currently 5 MB)", Qt::Key_End,
+            "DEM cache limit : (Currently 200 MB)"},
+        {"grid width", 1, [](auto& f) -> forms::Slider& { return f.gridWidthSlider; },
+            [](auto& f) { return f.gridwidthtext.Text(); }, "0", Qt::Key_End, "5"},
+        {"grid opacity", 1, [](auto& f) -> forms::Slider& { return f.gridalphaslider; },
+            [](auto& f) { return f.gridalphatext.Text(); }, "0", Qt::Key_End, "255"},
+        {"arrow opacity", kArrowsTab, [](auto& f) -> forms::Slider& { return f.arrowAlphaSlider; },
+            [](auto& f) { return f.arrowAlphaText.Text(); }, "51", Qt::Key_End, "255", true},
+        {"arrow size", kArrowsTab, [](auto& f) -> forms::Slider& { return f.arrowSizeSlider; },
+            [](auto& f) { return f.arrowSizeText.Text(); }, "0.3", Qt::Key_End, "2", true},
+        {"connections beyond the slider", 6, [](auto& f) -> forms::Slider& { return f.sldNumThreads; },
+            [](auto& f) { return f.lblNumThreads.Caption(); }, "Number of Connections: 40", Qt::Key_Home,
+            "Number of Connections: 1"},
+        {"timeout", 6, [](auto& f) -> forms::Slider& { return f.sldTimeout; },
+            [](auto& f) { return f.lblTimeout.Caption(); }, "Restart inactive connections after 5 seconds", Qt::Key_End,
+            "Restart inactive connections after 30 seconds"},
+    };
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    writeFile(iniPath,
+        "[Map State]\r\nDownloading=0\r\n[Settings]\r\nSystemMemoryUsage=1\r\nGrid Width=0\r\nGrid Alpha=0\r\n"
+        "Arrow Alpha=51\r\nArrow Size=0.3\r\n[Network]\r\nNumThreads=40\r\nTimeout=5\r\n[3d]\r\n"
+        "DEM Cache Size=5\r\n");
+    main = start();
+    ASSERT_TRUE(main->IsLoaded());
+    frmOptionsForm& o = *frmOptions;
+    o.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        forms::Slider& slider = row.slider(o);
+        EXPECT_EQ(row.shown(o), row.loaded);
+        if (row.alsoTip) {
+            EXPECT_EQ(slider.ToolTipText(), row.loaded);
+        }
+        apptest::clickTab(o.tbsOptions, row.tab);
+        ASSERT_TRUE(slider.widget()->isVisible());
+        testinput::click(slider.widget());
+        ASSERT_TRUE(slider.widget()->hasFocus());
+        QTest::keyClick(slider.widget(), row.toOtherEnd);
+        ASSERT_EQ(slider.Value(), row.toOtherEnd == Qt::Key_End ? slider.Max() : slider.Min());
+        EXPECT_EQ(row.shown(o), row.moved);
+        if (row.alsoTip) {
+            EXPECT_EQ(slider.ToolTipText(), row.moved);
+        }
+    }
+}
+
 // The rows of the column list and of the tile-set list name fixed things: neither takes a new
 // name. "Name" (which cannot be hidden) stays "Name", so its tick stays, and after OK the settings
 // file still shows the name column.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
+
+#include "platform/port/tile_servers.h"
 
 #include "terrakit/core/host_services.h"
 #include "terrakit/tiles/map_settings.h"
@@ -42,6 +45,19 @@ protected:
         tileSetCatalog[static_cast<size_t>(id)].active = 1;
         view.UTMzoom = tileSetCatalog[static_cast<size_t>(id)].metresPerPixel;
     }
+    static int serversFinestSet(int server)
+    {
+        return templateTileSetId(server, tileServers[static_cast<size_t>(server)].maxZoom);
+    }
+    // The server whose row names the key as its map key.
+    static int serverWithMapKey(char key)
+    {
+        for (int server = 0; server < port::kTileServerRowCount; ++server)
+            if (port::kTileServerRows[server].mapKey == key)
+                return server;
+        ADD_FAILURE() << "no server row names " << key;
+        return 0;
+    }
     static void press(unsigned key) { mapKeyDown(key); }
     static void release(unsigned key) { mapKeyUp(key); }
 
@@ -79,9 +95,9 @@ TEST_F(MapKeysTest, LettersChooseTileSets)
         int expected; // -1: unchanged
         int32_t hotkey1 = -1;
     };
-    const int usTopo = templateTileSetId(5, tileServers[5].maxZoom);
+    const int usTopo = serversFinestSet(serverWithMapKey('T'));
     const Case cases[] = {
-        {"T: the template server 5 at its finest", 'T', kPanMode, usTopo},
+        {"T: its server at its finest", 'T', kPanMode, usTopo},
         {"E in pan mode: shaded relief", 'E', kPanMode, 38},
         {"E in draw mode: nothing", 'E', kDrawMode, -1},
         {"E in merge mode: nothing", 'E', kMergeMode, -1},
@@ -116,9 +132,9 @@ TEST_F(MapKeysTest, BNeedsAnActivePlainMap)
     EXPECT_EQ(view.TileSet, 8);
 }
 
-TEST_F(MapKeysTest, NineChoosesServer17AndLowersTheContrast)
+TEST_F(MapKeysTest, NineChoosesItsServerAndLowersTheContrast)
 {
-    const int expected = templateTileSetId(17, tileServers[17].maxZoom);
+    const int expected = serversFinestSet(serverWithMapKey('9'));
     showable(expected);
     press('9');
     EXPECT_EQ(view.TileSet, expected);
@@ -128,57 +144,49 @@ TEST_F(MapKeysTest, NineChoosesServer17AndLowersTheContrast)
     EXPECT_DOUBLE_EQ(std::get<double>(sink.events.back().args[3]), 0.9);
 }
 
-// The online servers' keys: a letter under Ctrl chooses nothing, "G" and the digits choose under
-// Ctrl too, and "4" and "6" only while the extra tile keys are switched on.
+// The online servers' keys, each server's as its row names them: its map key chooses its set at
+// its finest, under Ctrl only where the row says so; its extra tile key only while the extra tile
+// keys are switched on, with Ctrl held or not.
 TEST_F(MapKeysTest, EachServersKeyChoosesItsSetAtItsFinest)
 {
-    struct Case {
-        unsigned key;
-        int server; // -1: the set stays
-        bool ctrl = false;
-        bool extraTileKeys = false;
+    struct Press {
+        char key;
+        bool ctrl;
+        bool extraTileKeys;
+        bool chooses;
     };
-    const Case cases[] = {
-        {'S', 0},
-        {'Y', 1},
-        {'M', 2},
-        {'I', 4},
-        {'T', 5},
-        {'J', 6},
-        {'U', 7},
-        {'Z', 10},
-        {'G', 14},
-        {'7', 15},
-        {'8', 16},
-        {'9', 17},
-        {'S', -1, true},
-        {'Z', -1, true},
-        {'G', 14, true},
-        {'7', 15, true},
-        {'8', 16, true},
-        {'4', -1},
-        {'6', -1},
-        {'4', 12, false, true},
-        {'6', 14, false, true},
-        {'4', 12, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + (c.ctrl ? " under Ctrl" : "") +
-            (c.extraTileKeys ? " with the extra tile keys" : ""));
-        SetUp();
-        interaction.extraTileKeys = c.extraTileKeys;
-        const int16_t before = view.TileSet;
-        const int expected =
-            c.server < 0 ? before : templateTileSetId(c.server, tileServers[static_cast<size_t>(c.server)].maxZoom);
-        if (c.server >= 0)
-            showable(expected);
-        if (c.ctrl)
-            press(kCtrl);
-        press(c.key);
-        EXPECT_EQ(view.TileSet, expected);
-        if (c.ctrl)
-            release(kCtrl);
+    int keyedServers = 0;
+    for (int server = 0; server < port::kTileServerRowCount; ++server) {
+        const port::TileServerRow& row = port::kTileServerRows[server];
+        std::vector<Press> presses;
+        if (row.mapKey != 0) {
+            presses.push_back({row.mapKey, false, false, true});
+            presses.push_back({row.mapKey, true, false, row.keyWithCtrl});
+        }
+        if (row.extraTileKey != 0) {
+            presses.push_back({row.extraTileKey, false, false, false});
+            presses.push_back({row.extraTileKey, false, true, true});
+            presses.push_back({row.extraTileKey, true, true, true});
+        }
+        keyedServers += presses.empty() ? 0 : 1;
+        for (const Press& p : presses) {
+            SCOPED_TRACE(std::string(row.caption ? row.caption : "?") + ": " + p.key + (p.ctrl ? " under Ctrl" : "") +
+                (p.extraTileKeys ? " with the extra tile keys" : ""));
+            SetUp();
+            interaction.extraTileKeys = p.extraTileKeys;
+            const int16_t before = view.TileSet;
+            const int expected = p.chooses ? serversFinestSet(server) : before;
+            if (p.chooses)
+                showable(expected);
+            if (p.ctrl)
+                press(kCtrl);
+            press(static_cast<unsigned char>(p.key));
+            EXPECT_EQ(view.TileSet, expected);
+            if (p.ctrl)
+                release(kCtrl);
+        }
     }
+    EXPECT_GT(keyedServers, 0) << "no server row names a key";
 }
 
 TEST_F(MapKeysTest, CloseBracketStopsTheBlendAtOne)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/port/tile_servers.h"
+
 #include "terrakit/tiles/custom_wms.h"
 
 namespace terrakit {
@@ -195,8 +197,13 @@ TEST_F(TileCatalogTest, CreditsFollowTheServerFlags)
     EXPECT_EQ(serverCredit(2).text, mapSettings.partnerCreditText);
     EXPECT_TRUE(serverCredit(3).show);
     EXPECT_FALSE(serverCredit(5).show);
-    EXPECT_EQ(tileServers[19].inUse, 0);
-    EXPECT_EQ(tileServers[18].inUse, 1);
+}
+
+// Every server with a row is in use, and only those: the slots after the rows stay free.
+TEST_F(TileCatalogTest, TheServersInUseAreTheRows)
+{
+    for (size_t server = 0; server < tileServers.size(); ++server)
+        EXPECT_EQ(tileServers[server].inUse, server < static_cast<size_t>(port::kTileServerRowCount) ? 1 : 0) << server;
 }
 
 } // namespace
