@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/typed_keys.h"
+#include "tests/support/user_input.h"
 
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmAthlete.h"
@@ -539,6 +541,37 @@ TEST_F(AnalysisWindows, MultiPlaybackStepsByTheElapsedTimeOfItsClock)
     raise(31, {com::Variant::fromR8(0)});
     EXPECT_EQ(w.cmdSetStart.Caption(), "Point Set");
     EXPECT_EQ(callsTo("setMultiPointClick").back().args, (std::vector<std::string>{"1"}));
+}
+
+// "+" and "-" pressed on a speed typed at the ends of the numbers: the box always holds a number it
+// takes, the fastest each way where a doubling would pass it.
+TEST_F(AnalysisWindows, MultiPlaybackSpeedButtonsKeepANumberTheBoxTakes)
+{
+    frmMainForm* form = start();
+    trigger(form, MenuId::cmdMultiPlay);
+    mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
+    ASSERT_TRUE(w.Visible());
+    constexpr double kFastest = std::numeric_limits<double>::max();
+    struct Row {
+        const char* typed;
+        std::vector<forms::CommandButton*> pressed;
+        double held;
+    };
+    const std::vector<Row> rows = {
+        {"1e308", {&w.pluscmd}, kFastest},
+        {"1e308", {&w.pluscmd, &w.pluscmd, &w.minuscmd}, kFastest / 2},
+        {"-1e308", {&w.minuscmd, &w.minuscmd}, -kFastest},
+        {"9e307", {&w.pluscmd}, kFastest},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        apptest::typeOver(w.speedBox, row.typed);
+        for (forms::CommandButton* button : row.pressed)
+            testinput::click(*button, testinput::centreOf(button->widget()));
+        const std::optional<double> held = forms::ParseUserNumber(w.speedBox.Text());
+        ASSERT_TRUE(held.has_value()) << "the box holds \"" << w.speedBox.Text() << "\"";
+        EXPECT_EQ(*held, row.held);
+    }
 }
 
 TEST_F(AnalysisWindows, RunAnalysisChecksItsBoxesAndScoresAnyway)
