@@ -229,7 +229,8 @@ void frmOptionsForm::showSpeeds()
     minSpeedSlider_Change();
 }
 
-void frmOptionsForm::showMemory() { txtMemory.Text(std::to_string(sldMemory.Value()) + "%"); }
+// The share the slider stands for: a stored one above the slider's end while it stays there.
+void frmOptionsForm::showMemory() { txtMemory.Text(FormatStoredNumber(sliderSetting(sldMemory)) + "%"); }
 
 void frmOptionsForm::showDEMCache()
 {
