@@ -54,4 +54,52 @@ TEST(ProfileUnderXvfb, TheProfileOpensFromTheMapAndItsCursorMovesTheMarker)
     EXPECT_TRUE(std::filesystem::exists(shots + "/2-profile.png"));
 }
 
+// The frame the session printed for a step ("step placed: frame 240,396 700x380"); empty when
+// missing.
+std::string frameAfter(const std::string& output, const std::string& step)
+{
+    const std::string prefix = "step " + step + ": frame ";
+    const size_t at = output.find(prefix);
+    return at == std::string::npos ? std::string()
+                                   : output.substr(at + prefix.size(), output.find('\n', at) - at - prefix.size());
+}
+
+// Export Current View with "Include profile" at a size wider than the screen, under a window
+// manager that keeps windows on the screen: the profile window is widened only for the copy of
+// its chart and stands where the user put it, as wide as it was, whether the save dialog was
+// cancelled or answered.
+TEST(ProfileUnderXvfb, TheViewExportLeavesTheProfileWindowWhereTheUserPutIt)
+{
+    forms_test::application();
+    if (const std::string missing = xvfb_run::missingFor(MW_XVFB_PROFILE_EXPORT_SESSION); !missing.empty())
+        GTEST_SKIP() << missing;
+    testing_support::TempDir dir;
+    const std::string data = dir.file("data"), runtime = dir.file("runtime");
+    std::filesystem::create_directories(data + "/Mapwright");
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    testing_support::writeFile(data + "/Mapwright/Mapwright.ini", xvfb_run::kOfflineIni);
+    const std::string ride = dir.file("valley-ride.gpx");
+    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/valley-ride.gpx", ride);
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    const std::string shots = (keep ? std::string(keep) : dir.path()) + "/profile_export_under_xvfb";
+    std::filesystem::create_directories(shots);
+    const std::string exported = dir.file("view-with-profile.png");
+
+    const std::string framebuffer = dir.file("framebuffer");
+    std::filesystem::create_directories(framebuffer);
+    const QProcessEnvironment environment = xvfb_run::programEnvironment(data, dir.file("docs"), runtime, framebuffer);
+    const xvfb_run::Finished session =
+        xvfb_run::runSession(environment, xvfb_run::serverLine(framebuffer, "1600x900x24"),
+            {MW_XVFB_PROFILE_EXPORT_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(ride),
+                QString::fromStdString(exported)});
+    ASSERT_TRUE(session.finished);
+    const std::string& output = session.output;
+    ASSERT_EQ(session.exitCode, 0) << output << session.errors;
+    const std::string placed = frameAfter(output, "placed");
+    ASSERT_FALSE(placed.empty()) << output;
+    EXPECT_EQ(frameAfter(output, "cancelled"), placed) << output;
+    EXPECT_EQ(frameAfter(output, "answered"), placed) << output;
+}
+
 } // namespace
