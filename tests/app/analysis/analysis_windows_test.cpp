@@ -14,6 +14,7 @@
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/speed_presses.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/user_input.h"
 
@@ -593,26 +594,13 @@ TEST_F(AnalysisWindows, MultiPlaybackSpeedButtonsKeepANumberTheBoxTakes)
     mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
     ASSERT_TRUE(w.Visible());
     constexpr double kFastest = std::numeric_limits<double>::max();
-    struct Row {
-        const char* typed;
-        std::vector<forms::CommandButton*> pressed;
-        double held;
-    };
-    const std::vector<Row> rows = {
-        {"1e308", {&w.pluscmd}, kFastest},
-        {"1e308", {&w.pluscmd, &w.pluscmd, &w.minuscmd}, kFastest / 2},
-        {"-1e308", {&w.minuscmd, &w.minuscmd}, -kFastest},
-        {"9e307", {&w.pluscmd}, kFastest},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.typed);
-        apptest::typeOver(w.speedBox, row.typed);
-        for (forms::CommandButton* button : row.pressed)
-            testinput::click(*button, testinput::centreOf(button->widget()));
-        const std::optional<double> held = forms::ParseUserNumber(w.speedBox.Text());
-        ASSERT_TRUE(held.has_value()) << "the box holds \"" << w.speedBox.Text() << "\"";
-        EXPECT_EQ(*held, row.held);
-    }
+    apptest::expectSpeedsHeld(w.speedBox,
+        {
+            {"1e308", {&w.pluscmd}, kFastest},
+            {"1e308", {&w.pluscmd, &w.pluscmd, &w.minuscmd}, kFastest / 2},
+            {"-1e308", {&w.minuscmd, &w.minuscmd}, -kFastest},
+            {"9e307", {&w.pluscmd}, kFastest},
+        });
 }
 
 TEST_F(AnalysisWindows, RunAnalysisChecksItsBoxesAndScoresAnyway)

@@ -14,6 +14,7 @@
 
 #include "tests/app/profile/profile_fixture.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/support/speed_presses.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
@@ -358,27 +359,14 @@ TEST_F(ProfileWindow, TheSpeedButtonsKeepANumberTheBoxTakesAtTheEndsOfTheNumbers
     sendProfile(ride(100));
     ASSERT_TRUE(frmProfile->Visible());
     constexpr double kFastest = std::numeric_limits<double>::max();
-    struct Row {
-        const char* typed;
-        std::vector<forms::CommandButton*> pressed;
-        double held;
-    };
-    const std::vector<Row> rows = {
-        {"1e308", {&frmProfile->pluscmd}, kFastest},
-        {"1e308", {&frmProfile->pluscmd, &frmProfile->pluscmd, &frmProfile->minuscmd}, kFastest / 2},
-        {"-1e308", {&frmProfile->minuscmd}, -kFastest},
-        {"-1e308", {&frmProfile->minuscmd, &frmProfile->minuscmd, &frmProfile->pluscmd}, -kFastest / 2},
-        {"9e307", {&frmProfile->pluscmd}, kFastest},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.typed);
-        apptest::typeOver(frmProfile->speedBox, row.typed);
-        for (forms::CommandButton* button : row.pressed)
-            testinput::click(*button, testinput::centreOf(button->widget()));
-        const std::optional<double> held = forms::ParseUserNumber(frmProfile->speedBox.Text());
-        ASSERT_TRUE(held.has_value()) << "the box holds \"" << frmProfile->speedBox.Text() << "\"";
-        EXPECT_EQ(*held, row.held);
-    }
+    apptest::expectSpeedsHeld(frmProfile->speedBox,
+        {
+            {"1e308", {&frmProfile->pluscmd}, kFastest},
+            {"1e308", {&frmProfile->pluscmd, &frmProfile->pluscmd, &frmProfile->minuscmd}, kFastest / 2},
+            {"-1e308", {&frmProfile->minuscmd}, -kFastest},
+            {"-1e308", {&frmProfile->minuscmd, &frmProfile->minuscmd, &frmProfile->pluscmd}, -kFastest / 2},
+            {"9e307", {&frmProfile->pluscmd}, kFastest},
+        });
 }
 
 TEST_F(ProfileWindow, ExportWritesThePictureInTheChosenFormatAndLeavesTheClipboard)
