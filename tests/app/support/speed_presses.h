@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/support/typed_keys.h"
-#include "tests/support/user_input.h"
-
 #include "platform/forms/conversions.h"
 #include "platform/forms/forms.h"
+
+#include "tests/app/support/typed_keys.h"
+#include "tests/support/user_input.h"
 
 namespace apptest {
 
