@@ -9,6 +9,7 @@
 
 #include "platform/port/safe_file.h"
 
+#include "app/export/export_sides.h"
 #include "app/export/export_view_call.h"
 #include "app/export/frmExport.h"
 #include "app/files/file_question.h"
@@ -30,18 +31,13 @@ constexpr long kExportSaveFlags = 8194;
 // The file kinds the control writes; a name ending otherwise gets the chosen filter's extension.
 constexpr std::array<const char*, 5> kExportSuffixes{"jpg", "jpeg", "png", "bmp", "kmz"};
 constexpr int kExportTileCountWarning = 100;
-// The sides of a picture the control renders, in pixels, and the draw orders the settings keep.
-constexpr double kSmallestExportSide = 1;
-constexpr double kLargestExportSide = 100000;
+// The draw orders the settings keep.
 constexpr double kLowestDrawOrder = std::numeric_limits<int16_t>::min();
 constexpr double kHighestDrawOrder = std::numeric_limits<int16_t>::max();
 
-// A typed value as it is sent: rounded to the nearest whole number, halves to even.
-double asSent(double typed) { return std::nearbyint(typed); }
-
 bool within(double typed, double low, double high)
 {
-    const double sent = asSent(typed);
+    const double sent = SentExportValue(typed);
     return sent >= low && sent <= high;
 }
 
@@ -130,9 +126,7 @@ std::optional<frmExportForm::TypedExport> frmExportForm::checkedInput()
         typed.width = forms::Val(boxWidth.Text());
         typed.height = forms::Val(boxHeight.Text());
         const bool sized = !tiledKmz();
-        if (sized &&
-            !(within(typed.width, kSmallestExportSide, kLargestExportSide) &&
-                within(typed.height, kSmallestExportSide, kLargestExportSide))) {
+        if (sized && !(ExportSideTaken(typed.width) && ExportSideTaken(typed.height))) {
             forms::MsgBox("Height and Width must be from " + whole(kSmallestExportSide) + " to " +
                 whole(kLargestExportSide) + " pixels.");
             return std::nullopt;
@@ -141,7 +135,7 @@ std::optional<frmExportForm::TypedExport> frmExportForm::checkedInput()
             typed.width = typed.height = 0;
     }
     if (profileCheck.Value() == forms::vbChecked) {
-        typed.chart = shownProfileChart(typed.width == 0 ? origWidth : static_cast<int>(asSent(typed.width)));
+        typed.chart = shownProfileChart(typed.width == 0 ? origWidth : static_cast<int>(SentExportValue(typed.width)));
         if (typed.chart.isNull()) {
             forms::MsgBox("Please select and profile a track to include with the exported image first.");
             return std::nullopt;
@@ -158,7 +152,7 @@ void frmExportForm::OKButton_Click()
     const std::optional<TypedExport> typed = checkedInput();
     if (!typed)
         return;
-    KMZdraworder = static_cast<int16_t>(asSent(typed->drawOrder));
+    KMZdraworder = static_cast<int16_t>(SentExportValue(typed->drawOrder));
 
     int16_t tileSet = -1;
     if (tiledKmz()) {
@@ -188,8 +182,8 @@ void frmExportForm::runExport(const TypedExport& typed, int16_t tileSet)
     port::forgetLastSaveFailure();
     forms::IgnoreErrors([&] {
         status = ExportView({.file = lastExportFile,
-            .width = static_cast<int32_t>(asSent(typed.width)),
-            .height = static_cast<int32_t>(asSent(typed.height)),
+            .width = static_cast<int32_t>(SentExportValue(typed.width)),
+            .height = static_cast<int32_t>(SentExportValue(typed.height)),
             .worldFile = chkWorld.Value() == forms::vbChecked,
             .profile = profileCheck.Value() == forms::vbChecked,
             .tiles = Option1.Value() ? ExportTileLevel::AsShown : ExportTileLevel::ShrinkLowerLevels,

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/export/export_sides.h"
 #include "app/export/export_view_call.h"
 #include "app/files/tile_set_combo.h"
 #include "app/main/frmMain.h"
@@ -202,30 +203,26 @@ void frmExportForm::fillTileSetList()
     cmbExportTile.ListIndex(chosen);
 }
 
-void frmExportForm::boxWidth_Change()
-{
-    if (origWidth == 0 || !forms::IsNumeric(boxWidth.Text()) || lockset) {
-        lockset = false;
-        return;
-    }
-    if (chkLock.Value() == forms::vbChecked) {
-        lockset = true;
-        boxHeight.Text(wholeText(std::floor(forms::Val(boxWidth.Text()) * origheight / origWidth)));
-        lockset = false;
-    }
-}
+void frmExportForm::boxWidth_Change() { keepProportion(boxWidth, origWidth, boxHeight, origheight); }
 
-void frmExportForm::boxHeight_Change()
+void frmExportForm::boxHeight_Change() { keepProportion(boxHeight, origheight, boxWidth, origWidth); }
+
+// With the proportion kept, the partner box takes the whole part of the typed side in the view's
+// proportion, only while the typed side is one the export takes: for any other the partner keeps
+// what it holds (a side past every picture would have no whole part worth showing).
+void frmExportForm::keepProportion(
+    forms::TextBox& typedBox, int16_t typedView, forms::TextBox& partner, int16_t partnerView)
 {
-    if (origheight == 0 || !forms::IsNumeric(boxHeight.Text()) || lockset) {
+    if (typedView == 0 || !forms::IsNumeric(typedBox.Text()) || lockset) {
         lockset = false;
         return;
     }
-    if (chkLock.Value() == forms::vbChecked) {
-        lockset = true;
-        boxWidth.Text(wholeText(std::floor(forms::Val(boxHeight.Text()) * origWidth / origheight)));
-        lockset = false;
-    }
+    const double typed = forms::Val(typedBox.Text());
+    if (chkLock.Value() != forms::vbChecked || !ExportSideTaken(typed))
+        return;
+    lockset = true;
+    partner.Text(wholeText(std::floor(typed * partnerView / typedView)));
+    lockset = false;
 }
 
 void frmExportForm::sizecombo_Click()

@@ -75,6 +75,7 @@ private:
     void fillTileSetList();
     void boxWidth_Change();
     void boxHeight_Change();
+    void keepProportion(forms::TextBox& typedBox, int16_t typedView, forms::TextBox& partner, int16_t partnerView);
     void sizecombo_Click();
     void chkKMZ_Click();
     void chkExportTileSet_Click();

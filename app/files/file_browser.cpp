@@ -124,4 +124,6 @@ void FilesPaneForm::RefreshFileView()
     refillFileView(true);
 }
 
+void FilesPaneForm::fileWrittenUnderNewName() { RefreshFileView(); }
+
 } // namespace mapwright

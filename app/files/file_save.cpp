@@ -74,6 +74,7 @@ double FilesPaneForm::saveLoadedFileAs(const std::string& key, std::string& rena
         ShowWriteError(renamed);
         return r;
     }
+    fileWrittenUnderNewName();
     if (port::isExportOnlyTarget(renamed))
         return r;
     forms::ListItem* row = activeTracks.ListItems.Find(key);
@@ -149,9 +150,7 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
                 return;
         }
     } catch (const std::exception&) {
-        return;
     }
-    RefreshFileView();
 }
 
 void FilesPaneForm::mnuSaveAll_Click()

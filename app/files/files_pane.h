@@ -78,6 +78,10 @@ public:
     void Dir1_Change();
     void Drive1_Change();
     void RefreshFileView();
+    // A loaded file was written under another name (renamed in the list, saved as, or saved
+    // elsewhere as it could not be written in place): the browser shows the folder as the write
+    // and the removal of the old file left it.
+    void fileWrittenUnderNewName();
     // Opening and saving (file_open.cpp, file_save.cpp).
     void mnuOpen_Click();
     void mnuNew_Click();

@@ -264,6 +264,7 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
     // rename names the file just written.
     if (!sameFileOnDisk(old, renamed))
         std::remove(old.c_str());
+    fileWrittenUnderNewName();
     row.Key(renamed);
     LayerRecord& record = Layers[static_cast<size_t>(i)];
     record.Path = renamed;

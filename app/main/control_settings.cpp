@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <iterator>
+#include <optional>
 
+#include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
@@ -18,6 +20,9 @@ constexpr int kServiceKeyFontIndex = -99;
 constexpr int kWaypointFontIndex = 0;
 constexpr int kZoomInKeySlot = 0;
 constexpr int kZoomOutKeySlot = 1;
+
+// The elevation source the control took last, which its 3-D view uses until another is sent.
+std::optional<int> elevationSourceSent;
 
 } // namespace
 
@@ -192,14 +197,20 @@ double SendUserMap(const std::string& file, int alpha, bool enabled, UserMapComm
         {TextArg(file), I2Arg(alpha), I2Arg(enabled ? 1 : 0), I2Arg(0), I2Arg(static_cast<int16_t>(command))});
 }
 
-void Send3dSettings() { Send3dSettingsWithElevationSource(ForceDownload); }
+int ElevationSourceInEffect() { return elevationSourceSent.value_or(ForceDownload); }
+
+void Send3dSettings() { Send3dSettingsWithElevationSource(ElevationSourceInEffect()); }
 
 void Send3dSettingsWithElevationSource(int elevationSource)
 {
+    const bool changed = elevationSource != ElevationSourceInEffect();
     CallControl("set3dSettings",
         {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
             R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d), I2Arg(elevationSource),
             R4Arg(TextureRatio), FlagArg(ShowBall), FlagArg(ShowTrans)});
+    elevationSourceSent = elevationSource;
+    if (frmMainForm* main = MainWindow(); main && changed)
+        RunViewHooks(main->handOffs().elevationSourceChanged);
 }
 
 void SendRelief()

@@ -72,10 +72,14 @@ void SendCalibrationPoint(const std::string& file, const CalibrationPoint& point
 // A user map with its opacity and whether it shows; the engine's answer.
 double SendUserMap(const std::string& file, int alpha, bool enabled, UserMapCommand command);
 
-// The eleven 3-D settings; the elevation source is the stored one unless a window chose another
-// for the time being (the climbing window's list).
+// The eleven 3-D settings with the elevation source the 3-D view uses now: the one last sent,
+// by whichever window chose it (3d Options stores its choice, the climbing window's list does
+// not), and the stored one before any was sent.
 void Send3dSettings();
+// The same with another elevation source, which the 3-D view uses from then on; the windows
+// that show the source follow (the main window's elevationSourceChanged).
 void Send3dSettingsWithElevationSource(int elevationSource);
+int ElevationSourceInEffect();
 // The relief shading: on or off, detail, angle, drawn only when still, alpha and exaggeration.
 void SendRelief();
 // The athlete and the threshold test, its time rounded to whole seconds, halves to the even one.

@@ -58,7 +58,8 @@ void frmMainForm::configureBlockA()
     SendBreakTrackSegs(trap);
     for (ElevTileStep step : {ElevTileStep::StoreFlags, ElevTileStep::StoreRange})
         trap([&] { SendElevTileStep(step); });
-    trap([] { Send3dSettings(); });
+    // A new start's 3-D view takes the stored elevation source.
+    trap([] { Send3dSettingsWithElevationSource(ForceDownload); });
     trap([] { SendAthleteStats(); });
     if (NudgeActive != 0)
         trap([] { SendNudgeFactor(NudgeX, NudgeY, 0); });

@@ -166,6 +166,8 @@ struct RoomHandOffs {
     // blend's tile sets changed by a command of the main window.
     RoomList<Action> blendChanged{entries, "blendChanged"};
     RoomList<Action> blendTileSetsChanged{entries, "blendTileSetsChanged"};
+    // The 3-D view's elevation source was chosen anew, by whichever window (ElevationSourceInEffect).
+    RoomList<Action> elevationSourceChanged{entries, "elevationSourceChanged"};
 
     // ---- The main window's start and end, keyed by the window ----
     // Windows whose unloading leaves values in the settings: unloaded before the settings are

@@ -95,7 +95,7 @@ void frmOptionsForm::placeGeneralPage()
     for (int i = 0; i < kOptionsPageCount; ++i)
         PicOptions(i).Move(0, 0, kPageWidth, kPageHeight);
     label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3960);
-    settingSlider(sldMemory, &SystemMemoryUsage, MemoryScale(), 120, 320, 3600,
+    settingSlider(sldMemory, &SystemMemoryUsage, kMemoryScale, 120, 320, 3600,
         {&txtMemory, [](double percent) { return wholeNumber(percent) + "%"; }});
     readOnlyBox(txtMemory, 3840, 360, 700);
     settingCheck(dxt1check, &UseDXT1, "Use texture (DXT1) compression", 120, 740, 4400);

@@ -23,8 +23,6 @@ SliderScale OneToOneScale(const SettingRange& declared)
     return {static_cast<int>(declared.least), static_cast<int>(declared.most), declared.most};
 }
 
-SliderScale MemoryScale() { return OneToOneScale(DeclaredRange(&SystemMemoryUsage)); }
-
 SliderScale DEMCacheScale() { return OneToOneScale(DeclaredRange(&DEMCacheSize)); }
 
 SliderScale TimeoutScale() { return OneToOneScale(DeclaredRange(&Timeout)); }

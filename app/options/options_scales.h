@@ -29,11 +29,13 @@ inline constexpr SliderScale kNumThreadsScale{1, 25, 25};
 inline constexpr SliderScale kZoomLimitScale{5, 50, 1};
 inline constexpr SliderScale kZoomStepsScale{1, 10, 10};
 inline constexpr SliderScale kZoomAmountScale{1, 15, 1.5};
+// The share of free memory in percent; the settings file may hold more, kept while the slider
+// stays where the load put it.
+inline constexpr SliderScale kMemoryScale{1, 50, 50};
 
 // A slider whose every position is the setting itself, over the range the setting is declared
-// with: the memory share, the elevation cache and the connection timeout.
+// with: the elevation cache and the connection timeout.
 SliderScale OneToOneScale(const SettingRange& declared);
-SliderScale MemoryScale();
 SliderScale DEMCacheScale();
 SliderScale TimeoutScale();
 

@@ -451,13 +451,15 @@ void frmProfileForm::LabelAxes(double wRatio, double hRatio, int16_t Width, int1
 QImage frmProfileForm::chartPictureAbout(int widthPixels)
 {
     WindowState(forms::vbNormal);
-    const float width = Width();
+    const float left = Left(), top = Top(), width = Width();
     Width(static_cast<float>((widthPixels + kChartFramePixels) * forms::Screen.TwipsPerPixelX()));
     // The window lays its chart out anew at the size the window system gives it.
     forms::DoEvents();
     QImage chart;
     withCursorHidden([&] { chart = picProfile.Image(); });
-    Width(width);
+    // A window manager keeps a window wider than the screen on it by moving it to the screen's
+    // edge: the window gets its place back with its width.
+    Move(left, top, width);
     return chart;
 }
 

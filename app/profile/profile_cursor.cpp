@@ -158,7 +158,9 @@ double frmProfileForm::drawProfileLines(double dist)
     const int px = RoundPixel((dist - ProfileOffset) / ProfileXScale);
     if (px > W)
         return r;
-    const int32_t k = std::min(cur + 1, n - 1);
+    // The statistics show the point at or after the value: the bracket's own first point when the
+    // value stands exactly on it, else the next.
+    const int32_t k = X(cur) == dist ? cur : std::min(cur + 1, n - 1);
     writeStatistics(k, px);
     int32_t at = k;
     const double hr = getHeightRatio(at, ProfileYAxis, *this);

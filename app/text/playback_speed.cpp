@@ -1,5 +1,8 @@
 #include "app/text/playback_speed.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/forms/conversions.h"
 
 #include "app/text/unit_text.h"
@@ -10,6 +13,11 @@ namespace {
 // The slowest factor each way: a step from one goes to the other, never to 0.
 constexpr double kSlowestForward = 1;
 constexpr double kSlowestBackward = -1;
+// The fastest factor each way: the largest number the box takes (a doubling past it would be
+// infinite, which the box does not take for a number).
+constexpr double kFastest = std::numeric_limits<double>::max();
+
+double doubledWithinTheBox(double v) { return std::isfinite(v * 2) ? v * 2 : std::copysign(kFastest, v); }
 
 std::optional<std::string> stepped(const std::string& text, double (*step)(double))
 {
@@ -23,14 +31,14 @@ double faster(double v)
 {
     if (v == kSlowestBackward)
         return kSlowestForward;
-    return v >= 0 ? v * 2 : v / 2;
+    return v >= 0 ? doubledWithinTheBox(v) : v / 2;
 }
 
 double slower(double v)
 {
     if (v == kSlowestForward)
         return kSlowestBackward;
-    return v >= 0 ? v / 2 : v * 2;
+    return v >= 0 ? v / 2 : doubledWithinTheBox(v);
 }
 
 // 0 stays 0, not "-0".

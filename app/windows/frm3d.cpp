@@ -37,8 +37,13 @@ void send3dSettings()
     forms::IgnoreErrors([] { Send3dSettings(); });
 }
 
-const RoomConnection k3dOptionsRoom{
-    [](frmMainForm& main) { main.menus().wire(MenuId::mnu3D, [] { frm3d->Show(forms::vbModeless, MainWindow()); }); }};
+const RoomConnection k3dOptionsRoom{[](frmMainForm& main) {
+    main.menus().wire(MenuId::mnu3D, [] { frm3d->Show(forms::vbModeless, MainWindow()); });
+    main.handOffs().elevationSourceChanged.add("frm3d", [] {
+        if (frm3dForm* options = frm3d.loaded())
+            options->showElevationSource();
+    });
+}};
 
 } // namespace
 
@@ -114,8 +119,10 @@ void frm3dForm::wireHandlers()
     onCheck(chk3dBall, ShowBall);
     onCheck(chk3dtrans, ShowTrans);
     cmb3dSource.Click = [this] {
+        if (showingSource_)
+            return;
         ForceDownload = static_cast<int16_t>(cmb3dSource.ListIndex());
-        send3dSettings();
+        forms::IgnoreErrors([] { Send3dSettingsWithElevationSource(ForceDownload); });
     };
     cmbInterpolation.Click = [this] {
         Interpolation3d = cmbInterpolation.ListIndex();
@@ -194,8 +201,7 @@ void frm3dForm::Form_Load()
     showUnitSize();
     if (Interpolation3d >= 0 && Interpolation3d < cmbInterpolation.ListCount())
         cmbInterpolation.ListIndex(Interpolation3d);
-    if (ForceDownload >= 0 && ForceDownload < cmb3dSource.ListCount())
-        cmb3dSource.ListIndex(ForceDownload);
+    showElevationSource();
     sldVerticalExag.Value(clamped(roundedEven(VerticalExaggeration * kExagSteps), 0, kExagMax));
     showVerticalExag();
     chkInvertMouse.Value(checked(InvertMouse));
@@ -203,6 +209,16 @@ void frm3dForm::Form_Load()
     chk3dWaypoints.Value(checked(ShowWaypoints3d));
     chk3dBall.Value(checked(ShowBall));
     chk3dtrans.Value(checked(ShowTrans));
+}
+
+void frm3dForm::showElevationSource()
+{
+    const int source = ElevationSourceInEffect();
+    if (source < 0 || source >= cmb3dSource.ListCount())
+        return;
+    showingSource_ = true;
+    cmb3dSource.ListIndex(source);
+    showingSource_ = false;
 }
 
 } // namespace mapwright

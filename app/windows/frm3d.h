@@ -34,10 +34,14 @@ public:
     forms::CheckBox chk3dtrans{this, "chk3dtrans"};
     forms::CommandButton cmdOk{this, "cmdOk"};
 
+    // The data source list shows the elevation source the 3-D view uses now, storing nothing.
+    void showElevationSource();
+
 protected:
     void Form_Load() override;
 
 private:
+    bool showingSource_ = false;
     void placeControls();
     void wireHandlers();
     void showUnitSize();

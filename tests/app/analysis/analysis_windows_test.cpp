@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/speed_presses.h"
 #include "tests/app/support/typed_keys.h"
+#include "tests/support/user_input.h"
 
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmAthlete.h"
@@ -28,6 +31,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/text_style.h"
+#include "app/windows/frm3d.h"
 
 namespace {
 
@@ -184,6 +188,46 @@ TEST_F(AnalysisWindows, ClimbingAnswersReAskOnlyWhileDownloadingMissingData)
     const auto calls = callsTo("requestClimbingStats");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[1], "0");
+}
+
+// The elevation source chosen in Climbing Analysis is the one the 3-D view uses from then on:
+// 3d Options, open beside it or opened again, shows it and sends it with its own changes; the
+// stored choice stays as 3d Options last set it.
+TEST_F(AnalysisWindows, TheClimbingDemSourceIsTheOne3dOptionsShowsAndSends)
+{
+    const int16_t storedSource = mapwright::ForceDownload;
+    frmMainForm* form = startWithTwoFiles();
+    trigger(form, MenuId::mnu3D);
+    mapwright::frm3dForm& options = *mapwright::frm3d;
+    ASSERT_TRUE(options.Visible());
+    options.cmb3dSource.SetFocus();
+    QTest::keyClick(options.cmb3dSource.widget(), Qt::Key_Home);
+    ASSERT_EQ(options.cmb3dSource.Text(), "Use local DEM files if available");
+    ASSERT_EQ(mapwright::ForceDownload, 0);
+
+    trigger(form, MenuId::cmdClimb);
+    mapwright::frmClimbForm& climbing = *mapwright::frmClimb;
+    ASSERT_EQ(climbing.cmbEleSource.Text(), "Use local DEM files if available");
+    apptest::resetRecordingControl();
+    climbing.cmbEleSource.SetFocus();
+    QTest::keyClick(climbing.cmbEleSource.widget(), Qt::Key_Down);
+    ASSERT_EQ(climbing.cmbEleSource.Text(), "Download/Cache");
+    constexpr size_t kSourceArg = 7;
+    ASSERT_FALSE(callsTo("set3dSettings").empty());
+    EXPECT_EQ(callsTo("set3dSettings").back().args[kSourceArg], "1");
+    EXPECT_EQ(options.cmb3dSource.Text(), "Download/Cache") << "3d Options open beside it";
+
+    apptest::resetRecordingControl();
+    testinput::click(options.chk3dBall, QPoint(7, options.chk3dBall.widget()->height() / 2));
+    ASSERT_FALSE(callsTo("set3dSettings").empty());
+    EXPECT_EQ(callsTo("set3dSettings").back().args[kSourceArg], "1") << "a change in 3d Options keeps the source";
+
+    forms::Unload(options);
+    trigger(form, MenuId::mnu3D);
+    EXPECT_EQ(mapwright::frm3d->cmb3dSource.Text(), "Download/Cache") << "3d Options opened again";
+    EXPECT_EQ(mapwright::ForceDownload, 0) << "Climbing Analysis stores no source";
+    forms::Unload(*mapwright::frm3d);
+    mapwright::ForceDownload = storedSource;
 }
 
 TEST_F(AnalysisWindows, LapRequestsConvertTheValueAndRowsNumberEachTrack)
@@ -539,6 +583,24 @@ TEST_F(AnalysisWindows, MultiPlaybackStepsByTheElapsedTimeOfItsClock)
     raise(31, {com::Variant::fromR8(0)});
     EXPECT_EQ(w.cmdSetStart.Caption(), "Point Set");
     EXPECT_EQ(callsTo("setMultiPointClick").back().args, (std::vector<std::string>{"1"}));
+}
+
+// "+" and "-" pressed on a speed typed at the ends of the numbers: the box always holds a number it
+// takes, the fastest each way where a doubling would pass it.
+TEST_F(AnalysisWindows, MultiPlaybackSpeedButtonsKeepANumberTheBoxTakes)
+{
+    frmMainForm* form = start();
+    trigger(form, MenuId::cmdMultiPlay);
+    mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
+    ASSERT_TRUE(w.Visible());
+    constexpr double kFastest = std::numeric_limits<double>::max();
+    apptest::expectSpeedsHeld(w.speedBox,
+        {
+            {"1e308", {&w.pluscmd}, kFastest},
+            {"1e308", {&w.pluscmd, &w.pluscmd, &w.minuscmd}, kFastest / 2},
+            {"-1e308", {&w.minuscmd, &w.minuscmd}, -kFastest},
+            {"9e307", {&w.pluscmd}, kFastest},
+        });
 }
 
 TEST_F(AnalysisWindows, RunAnalysisChecksItsBoxesAndScoresAnyway)

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "platform/com/activation.h"
@@ -219,6 +220,46 @@ TEST_F(ViewExport, SizesAndDrawOrdersOutsideTheirLimitsAreRefusedBeforeTheFileIs
         EXPECT_EQ(std::stod(exports[0].args[2]), std::stod(row.height));
         if (row.drawOrder) {
             EXPECT_EQ(std::stod(exports[0].args[7]), std::stod(row.drawOrder));
+        }
+    }
+}
+
+// A size typed key by key into one box with "Constrain Proportions" on: the other box follows
+// with the whole part of the size in the view's proportion while the typed text is a size the
+// dialog takes, and keeps what it held for anything else (the partner of the last such text).
+TEST_F(ViewExport, TheConstrainedPartnerFollowsOnlySizesTheDialogTakes)
+{
+    startShown();
+    mapwright::mnuExport_Click();
+    frmExportForm& w = *frmExport;
+    ASSERT_EQ(w.chkLock.Value(), forms::vbChecked);
+    const double across = w.origWidth, down = w.origheight;
+    ASSERT_GT(across, 0);
+    ASSERT_GT(down, 0);
+    auto partner = [](double typed, double mine, double other) {
+        return std::to_string(static_cast<long long>(std::floor(typed * other / mine)));
+    };
+    const std::string nines(400, '9');
+    struct Row {
+        std::string typed;
+        double lastTaken; // the typed text's last prefix that is a size the dialog takes
+    };
+    const std::vector<Row> rows = {
+        {"1000", 1000},
+        {"1e308", 1000}, // "1e3" taken, "1e30" on not
+        {nines, 99999},
+        {"1e999", 1},
+        {"100000", 100000},
+        {"100001", 10000},
+    };
+    for (const bool widthTyped : {true, false}) {
+        forms::TextBox& typedBox = widthTyped ? w.boxWidth : w.boxHeight;
+        forms::TextBox& partnerBox = widthTyped ? w.boxHeight : w.boxWidth;
+        const double mine = widthTyped ? across : down, other = widthTyped ? down : across;
+        for (const Row& row : rows) {
+            SCOPED_TRACE((widthTyped ? "width " : "height ") + row.typed.substr(0, 12));
+            apptest::typeOver(typedBox, row.typed);
+            EXPECT_EQ(partnerBox.Text(), partner(row.lastTaken, mine, other));
         }
     }
 }

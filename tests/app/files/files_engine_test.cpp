@@ -310,6 +310,60 @@ TEST_F(LoadedFilesOnTheEngine, ASaveOfAReadOnlyFileSaysWhyAndOffersAnotherName)
     std::filesystem::permissions(track, std::filesystem::perms::owner_all);
 }
 
+// The file browser open on the loaded file's folder lists the folder as it is after each change
+// the program makes to it: a rename typed into the row's editor (the old file gone), a save of
+// the read-only file under another name, and Save As.
+TEST_F(LoadedFilesOnTheEngine, TheFileBrowserListsTheFolderAsEachSaveAndRenameLeftIt)
+{
+    frmMainForm* form = startWithTrack();
+    form->Dir1.Path(folder);
+    auto browserRows = [&] {
+        std::vector<std::string> rows;
+        for (int i = 1; i <= form->fileView.ListItems.Count(); ++i)
+            rows.push_back(form->fileView.ListItems(i).Text());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    ASSERT_EQ(browserRows(), filesInFolder());
+    const std::string renamed = folder + "/dew path.gpx", copy = folder + "/dew copy.gpx",
+                      another = folder + "/dew again.gpx";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string path; // the loaded file's afterwards
+    };
+    const Case cases[] = {
+        {"a rename", [&] { renameTo(form, 1, "dew path"); }, renamed},
+        {"a read-only file saved under another name",
+            [&] {
+                std::filesystem::permissions(renamed,
+                    std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                        std::filesystem::perms::others_read);
+                selectOnly(form, renamed);
+                boxes->answer(forms::vbYes);
+                dialogs->files.push_back(forms::FileAnswer{{copy}, 1});
+                testing_support::WithoutPermissionOverride unprivileged;
+                form->mnuSaveSel_Click();
+            },
+            copy},
+        {"Save As",
+            [&] {
+                selectOnly(form, copy);
+                dialogs->files.push_back(forms::FileAnswer{{another}, 1});
+                form->mnuSaveAsSingle_Click();
+            },
+            another},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes->clear();
+        c.change();
+        ASSERT_EQ(Layers[0].Path, c.path) << (prompts().empty() ? "" : prompts().back());
+        EXPECT_EQ(browserRows(), filesInFolder());
+    }
+    std::filesystem::permissions(renamed, std::filesystem::perms::owner_all);
+}
+
 // A FIT file opened on the engine that shows nothing says why: a damaged one is not read, and
 // its message gives the reason; one without positions (a wrist heart-rate recording) is listed
 // and the engine says why it is empty.

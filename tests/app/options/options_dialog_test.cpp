@@ -135,8 +135,8 @@ TEST_F(OptionsDialog, LoadingShowsEverySettingOnItsPage)
     frmOptionsForm& o = openOnFixture();
     const std::vector<WidgetState> table = {
         // General
-        {"sldMemory", [](auto& f) { return n(f.sldMemory.Value()); }, "60"},
-        {"sldMemory range", [](auto& f) { return n(f.sldMemory.Min()) + "-" + n(f.sldMemory.Max()); }, "1-90"},
+        {"sldMemory", [](auto& f) { return n(f.sldMemory.Value()); }, "50"},
+        {"sldMemory range", [](auto& f) { return n(f.sldMemory.Min()) + "-" + n(f.sldMemory.Max()); }, "1-50"},
         {"txtMemory", [](auto& f) { return f.txtMemory.Text(); }, "60%"},
         {"lblMemory", [](auto& f) { return f.lblMemory.Caption(); }, "Percent of Free Physical Memory to use : "},
         {"dxt1check", [](auto& f) { return n(f.dxt1check.Value()); }, "0"},
@@ -352,6 +352,49 @@ TEST_F(OptionsDialog, TypedPortsAreStoredWithinTheirRangesOrRefused)
         QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
         EXPECT_EQ(saved.value("Settings/GPSPort").toInt(), row.storedGpsPort);
         EXPECT_EQ(saved.value("Network/Proxy Port").toInt(), row.storedProxyPort);
+    }
+}
+
+// The memory slider runs from 1 to 50 percent. A stored share above it (the settings file may
+// hold up to 90) stands at the slider's end, is shown in the box as it is and kept by an
+// untouched OK; a key on the slider stores the slider's own position.
+TEST_F(OptionsDialog, TheMemorySliderRunsToHalfAndKeepsALargerStoredShare)
+{
+    openOnFixture();
+    struct Row {
+        int16_t stored;
+        std::vector<Qt::Key> keys; // pressed on the slider
+        int position;              // the slider's, before OK
+        std::string shown;         // the box's, before OK
+        int saved;
+    };
+    const Row rows[] = {
+        {60, {}, 50, "60%", 60},
+        {90, {}, 50, "90%", 90},
+        {90, {Qt::Key_Left}, 49, "49%", 49},
+        {20, {Qt::Key_End}, 50, "50%", 50},
+        {20, {Qt::Key_Home}, 1, "1%", 1},
+        {15, {}, 15, "15%", 15},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.stored) + " and " + std::to_string(row.keys.size()) + " keys");
+        if (forms::IsFormLoaded(frmOptions))
+            forms::Unload(*frmOptions);
+        mapwright::SystemMemoryUsage = row.stored;
+        frmOptionsForm& o = *frmOptions;
+        o.Show(forms::vbModeless);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window()));
+        EXPECT_EQ(o.sldMemory.Max(), 50);
+        for (const Qt::Key key : row.keys)
+            QTest::keyClick(o.sldMemory.widget(), key);
+        EXPECT_EQ(o.sldMemory.Value(), row.position);
+        EXPECT_EQ(o.txtMemory.Text(), row.shown);
+        boxes->clear();
+        testinput::click(o.cmdOK.widget());
+        ASSERT_FALSE(forms::IsFormLoaded(frmOptions));
+        EXPECT_EQ(mapwright::SystemMemoryUsage, row.saved);
+        QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+        EXPECT_EQ(saved.value("Settings/SystemMemoryUsage").toInt(), row.saved);
     }
 }
 

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 
 #include "platform/port/safe_file.h"
 
 #include "tests/app/profile/profile_fixture.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/support/speed_presses.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
 #include "tests/support/without_permission_override.h"
@@ -22,6 +25,7 @@
 #include "app/profile/frmScale.h"
 #include "app/profile/profile_chart.h"
 #include "app/profile/profile_data.h"
+#include "app/profile/profile_state.h"
 #include "app/shell/color_helpers.h"
 #include "app/text/unit_text.h"
 
@@ -274,6 +278,45 @@ TEST_F(ProfileWindow, PlaybackStepsWithTheClockAndEndsPastTheLastPoint)
     EXPECT_EQ(frmProfile->playbar.Value(), 0);
 }
 
+// Playback started with the button, its clock stepped a second at a time: on either axis the
+// statistics show the point the cursor stands on, the first at or after the clock, also when the
+// clock stands exactly on a point.
+TEST_F(ProfileWindow, PlaybackFieldsShowThePointTheCursorStandsOn)
+{
+    constexpr int kPoints = 6;
+    constexpr int32_t kSecondsApart = 8;
+    constexpr int32_t kStart = 1700000000;
+    std::vector<apptest::Sample> samples;
+    for (int i = 0; i < kPoints; ++i)
+        samples.push_back({100.0 + 7 * i, 25.0 * i, kStart + kSecondsApart * i});
+    start();
+    sendProfile(samples);
+    ASSERT_TRUE(frmProfile->Visible());
+    int64_t now = 5000;
+    frmProfile->tickCount = [&now] { return now; };
+    apptest::typeOver(frmProfile->speedBox, "1");
+    for (const int16_t axis : {mapwright::kAxisDistance, mapwright::kAxisTime}) {
+        SCOPED_TRACE(axis == mapwright::kAxisTime ? "time axis" : "distance axis");
+        if (axis == mapwright::kAxisTime)
+            QTest::keyClick(frmProfile->XCombo.widget(), Qt::Key_Down);
+        ASSERT_EQ(mapwright::ProfileXAxis, axis);
+        testinput::click(frmProfile->playbutton, testinput::centreOf(frmProfile->playbutton.widget()));
+        ASSERT_EQ(frmProfile->playbutton.Caption(), "Pause");
+        for (int second = 1; second <= kSecondsApart * (kPoints - 1); ++second) {
+            now += 1000;
+            const double clock = static_cast<double>(kStart) + second;
+            ASSERT_TRUE(forms_test::pumpUntil([&] { return frmProfile->PlaybackTime == clock; }))
+                << "no tick took the clock to " << second << " s";
+            const size_t on = static_cast<size_t>((second + kSecondsApart - 1) / kSecondsApart);
+            SCOPED_TRACE("at " + std::to_string(second) + " s, on point " + std::to_string(on));
+            EXPECT_EQ(frmProfile->elevlabel.Caption(), mapwright::FormatElevation(ProfilePoints[on].Ele));
+            EXPECT_EQ(frmProfile->movelabel.Caption(), mapwright::FormatDuration(ProfilePoints[on].MovingTimeSoFar));
+            EXPECT_EQ(frmProfile->timelabel.Text(), mapwright::ProfileTimeText(on));
+        }
+        testinput::click(frmProfile->stopbutton, testinput::centreOf(frmProfile->stopbutton.widget()));
+    }
+}
+
 TEST_F(ProfileWindow, EveryShadingAndQuantityDrawsTheRide)
 {
     start();
@@ -306,6 +349,24 @@ TEST_F(ProfileWindow, TheSpeedButtonsDoubleAndHalveThroughOne)
         {"32", "16"}, {"1", "-1"}, {"-1", "-2"}, {"-2", "-4"}, {"1.5", "0.75"}, {"0", "0"}};
     for (const auto& [from, to] : halved)
         EXPECT_EQ(mapwright::HalvedSpeed(from), to) << from;
+}
+
+// "+" and "-" pressed on a speed typed at the ends of the numbers: the box always holds a number it
+// takes, the fastest each way where a doubling would pass it, and playback goes on with it.
+TEST_F(ProfileWindow, TheSpeedButtonsKeepANumberTheBoxTakesAtTheEndsOfTheNumbers)
+{
+    start();
+    sendProfile(ride(100));
+    ASSERT_TRUE(frmProfile->Visible());
+    constexpr double kFastest = std::numeric_limits<double>::max();
+    apptest::expectSpeedsHeld(frmProfile->speedBox,
+        {
+            {"1e308", {&frmProfile->pluscmd}, kFastest},
+            {"1e308", {&frmProfile->pluscmd, &frmProfile->pluscmd, &frmProfile->minuscmd}, kFastest / 2},
+            {"-1e308", {&frmProfile->minuscmd}, -kFastest},
+            {"-1e308", {&frmProfile->minuscmd, &frmProfile->minuscmd, &frmProfile->pluscmd}, -kFastest / 2},
+            {"9e307", {&frmProfile->pluscmd}, kFastest},
+        });
 }
 
 TEST_F(ProfileWindow, ExportWritesThePictureInTheChosenFormatAndLeavesTheClipboard)

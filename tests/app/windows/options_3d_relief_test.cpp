@@ -92,11 +92,14 @@ TEST_F(OptionWindows, ThreeDOptionsOpenWithValuesTheirSlidersCannotShow)
     startShown();
     mapwright::NumberOfVertices = 500000;
     mapwright::Interpolation3d = 3;
+    const int16_t sentAtStart = mapwright::ForceDownload;
     mapwright::ForceDownload = 7;
     frm3d->Show();
     EXPECT_EQ(frm3d->sldNumVertices.Value(), 300000);
     EXPECT_EQ(frm3d->cmbInterpolation.ListIndex(), -1);
-    EXPECT_EQ(frm3d->cmb3dSource.ListIndex(), -1);
+    // The data source is the one the 3-D view uses, sent at the start.
+    EXPECT_EQ(frm3d->cmb3dSource.ListIndex(), sentAtStart);
+    EXPECT_EQ(mapwright::ForceDownload, 7) << "showing it stores nothing";
 }
 
 // The vertex slider keeps where the user leaves it, however it was moved, and sends it.
