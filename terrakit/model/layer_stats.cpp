@@ -644,7 +644,7 @@ void computeLayerBounds(Layer& layer)
 void test_hooks::computeLayerBoundsInOrder(Layer& layer) { terrakit::computeLayerBoundsInOrder(layer); }
 #endif
 
-double computeTrackLength(PointList& list)
+double measuredTrackLength(const PointList& list)
 {
     const auto& points = list.points;
     if (points.empty())
@@ -657,8 +657,15 @@ double computeTrackLength(PointList& list)
             kept = k;
         }
     }
-    list.length = length;
     return length;
+}
+
+double computeTrackLength(PointList& list)
+{
+    if (list.points.empty())
+        return 0;
+    list.length = measuredTrackLength(list);
+    return list.length;
 }
 
 void computeShadeRange()
