@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kLivePollMs = 1100;
 constexpr int kSaveTickMs = 60000;
+constexpr const char* kNothingRecordedText = "No track has been recorded, so there is nothing to save: \"";
 constexpr int kPortCount = 16;
 constexpr const char* kPortPrefix = "COM";
 // The list position of the Astro mode, which is no receiver kind of the control: after the kinds.
@@ -351,18 +352,25 @@ void frmLiveForm::Timer1_Timer()
     }
 }
 
-void frmLiveForm::saveLiveTrack(const std::string& failureText)
+void frmLiveForm::saveLiveTrack(const std::string& failureText, bool userAsked)
 {
     const std::string path = filename.Text();
     port::forgetLastSaveFailure();
-    if (SendMergeCommand(MergeCommand::SaveLiveTrack, path) >= 0)
+    const double result = SendMergeCommand(MergeCommand::SaveLiveTrack, path);
+    if (result >= 0)
         return;
+    // The periodic save of a run that has had no fix yet waits for one without a word.
+    if (result == kLiveSaveNothingRecorded) {
+        if (userAsked)
+            forms::MsgBox(kNothingRecordedText + path + "\" is left as it is.", forms::vbInformation);
+        return;
+    }
     // The save's own reason says what to change ("No such file or directory", a full disk).
     const std::string reason = port::lastSaveFailure();
     forms::MsgBox(failureText + path + port::writeFailureLine(path, reason), forms::vbCritical);
 }
 
-void frmLiveForm::savecmd_Click() { saveLiveTrack("Error on saving live tracking, file = "); }
+void frmLiveForm::savecmd_Click() { saveLiveTrack("Error on saving live tracking, file = ", true); }
 
 void frmLiveForm::saveTimer_Timer()
 {
@@ -372,7 +380,7 @@ void frmLiveForm::saveTimer_Timer()
         return;
     Timer1.Enabled(false);
     saveTicks_ = 0;
-    saveLiveTrack("Error on periodic live tracking save, file = ");
+    saveLiveTrack("Error on periodic live tracking save, file = ", false);
     Timer1.Enabled(true);
 }
 

@@ -87,8 +87,8 @@ private:
     // The message of a failed job's status, naming the port the job was given.
     void showFailure(int progress);
     // Saves the track into the named file; a failure is said with the text given, the file and
-    // the save's reason.
-    void saveLiveTrack(const std::string& failureText);
+    // the save's reason. With no point recorded nothing is written, and the user who asked is told.
+    void saveLiveTrack(const std::string& failureText, bool userAsked);
     // The port and baud the boxes hold, a typed one included; nothing (and a message) for text
     // that names none.
     std::optional<int> chosenPort();

@@ -61,6 +61,9 @@ inline constexpr int kAddTrackAlreadyLoaded = -33;
 // read whole): nothing was written, and the user knows why.
 inline constexpr int kSaveLayerDeclined = -100;
 
+// What mergeFunc's live track save answers when no point was recorded: the file is left alone.
+inline constexpr int kLiveSaveNothingRecorded = -5;
+
 // Whether the file is now listed (whole or as far as it could be read).
 inline bool AddTrackListed(double result) { return result == kAddTrackLoaded || result == kAddTrackReadWithErrors; }
 

@@ -14,6 +14,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/point_editing.h"
 #include "terrakit/model/selection.h"
+#include "terrakit/model/track_append.h"
 
 namespace terrakit {
 
@@ -208,13 +209,7 @@ int16_t splitTrackIntoPieces(int32_t trackIndex, int32_t numPoints, const std::s
         for (size_t start = 0; start < points.size(); start += size) {
             Track& piece = tracks.emplace_back();
             initTrack(piece);
-            // The pieces keep what their points carry, or a writer would leave the values out.
-            piece.list.hasEle = track->list.hasEle;
-            piece.list.hasTime = track->list.hasTime;
-            piece.list.hasHr = track->list.hasHr;
-            piece.list.hasCad = track->list.hasCad;
-            piece.list.hasPower = track->list.hasPower;
-            piece.list.hasTemp = track->list.hasTemp;
+            takeSampleKinds(piece.list, track->list);
             const size_t end = std::min(points.size(), start + size);
             piece.list.points.assign(
                 points.begin() + static_cast<std::ptrdiff_t>(start), points.begin() + static_cast<std::ptrdiff_t>(end));

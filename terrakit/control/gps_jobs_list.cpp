@@ -10,6 +10,7 @@
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
+#include "terrakit/model/track_append.h"
 #include "terrakit/model/unit_texts.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
@@ -104,11 +105,8 @@ int32_t changeDownloadedTrack(int16_t op, int32_t tracknum, ListRepaint& repaint
         // A track merged onto itself would be emptied: refused like an invalid target.
         if (dlMergeTarget < 0 || dlMergeTarget >= gpsLayer.numTracks() || dlMergeTarget == tracknum)
             return -1;
-        std::vector<TrackPoint>& into = gpsLayer.tracks[static_cast<size_t>(dlMergeTarget)].list.points;
-        const size_t joined = into.size();
-        into.insert(into.end(), track.list.points.begin(), track.list.points.end());
-        if (joined < into.size())
-            into[joined].newSegment = 1;
+        PointList& into = gpsLayer.tracks[static_cast<size_t>(dlMergeTarget)].list;
+        appendTrackPoints(into, track.list, AppendedPoints::StartSegment);
         track.list.points.clear();
         break;
     }

@@ -171,6 +171,23 @@ uint32_t rgbOf(int32_t color)
     return ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
 }
 
+// The extents of the positions a document holds, in degrees.
+struct WrittenBox {
+    double north = 0, south = 0, east = 0, west = 0;
+    bool any = false;
+
+    void take(double lat, double lon)
+    {
+        if (!(lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180))
+            return;
+        north = any ? std::max(north, lat) : lat;
+        south = any ? std::min(south, lat) : lat;
+        east = any ? std::max(east, lon) : lon;
+        west = any ? std::min(west, lon) : lon;
+        any = true;
+    }
+};
+
 class GpxDocument {
 public:
     GpxDocument(port::SafeFileWriter& out, const Layer& layer) : out_(out), layer_(layer) { }
@@ -264,21 +281,43 @@ private:
         raw(" </author>\n");
     }
 
+    // The box of the positions this document writes, worked out from them: a layer's own extents
+    // are set only where something computed them, and a download saved as it arrived has none.
     void writeBounds()
     {
-        for (double bound : {layer_.north, layer_.south, layer_.east, layer_.west})
-            if (bound < -180 || bound > 180)
-                return;
+        const WrittenBox box = writtenBox();
+        if (!box.any)
+            return;
         line_.text(" <bounds maxlat=\"")
-            .fixed(layer_.north, 6)
+            .fixed(box.north, 6)
             .text("\" minlon=\"")
-            .fixed(layer_.west, 6)
+            .fixed(box.west, 6)
             .text("\" minlat=\"")
-            .fixed(layer_.south, 6)
+            .fixed(box.south, 6)
             .text("\" maxlon=\"")
-            .fixed(layer_.east, 6)
+            .fixed(box.east, 6)
             .text("\"/>\n");
         line_.writeTo(out_);
+    }
+
+    WrittenBox writtenBox() const
+    {
+        WrittenBox box;
+        auto takeGrid = [&box](const TrackPoint& at) {
+            double lat = 0, lon = 0;
+            utmToWgs84LatLon(at.northing, at.easting, at.zone, lat, lon);
+            box.take(lat, lon);
+        };
+        for (const Waypoint& waypoint : layer_.waypoints)
+            takeGrid(waypoint.position);
+        for (const Track& track : layer_.tracks)
+            for (const TrackPoint& point : track.list.points) {
+                if (track.isRoute)
+                    takeGrid(point);
+                else
+                    box.take(point.lat, point.lon);
+            }
+        return box;
     }
 
     void writeMetadata()

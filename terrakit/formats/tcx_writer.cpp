@@ -16,6 +16,7 @@
 #include "terrakit/formats/xml_time.h"
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_stats.h"
 
 namespace terrakit {
 namespace {
@@ -82,7 +83,11 @@ public:
     }
 
     bool own() const { return own_; }
-    int64_t timeOf(const TrackPoint& p) { return own_ ? p.time : (fabricated_ += kFabricatedStep); }
+    // A point's own time keeps its fraction of a second; a made-up one is whole.
+    std::string timeTextOf(const TrackPoint& p)
+    {
+        return own_ ? formatPointTime(p.time, p.fraction) : formatIsoTime(fabricated_ += kFabricatedStep);
+    }
     // The first point's time, taken before the points are written.
     int64_t startTime() { return own_ ? (first_ ? first_->time : kNoTime) : (fabricated_ + kFabricatedStep); }
     long long totalSeconds() const
@@ -129,6 +134,9 @@ private:
     {
         const PointList& list = track.list;
         TrackClock clock(list, fabricated_);
+        // Measured here, not taken from the list: a track that no statistics pass has seen yet
+        // (a live track, a downloaded one) holds no length of its own.
+        const double length = measuredTrackLength(list);
         if (course_) {
             std::string name = "<Course>\n<Name>";
             std::string repaired;
@@ -136,7 +144,7 @@ private:
             out_.text(name);
             out_.printf("%zu</Name>\n<Lap>\n", index);
             out_.printf("<TotalTimeSeconds>%lld</TotalTimeSeconds>\n", clock.totalSeconds());
-            out_.printf("<DistanceMeters>%f</DistanceMeters>\n", list.length);
+            out_.printf("<DistanceMeters>%f</DistanceMeters>\n", length);
             out_.text("<Intensity>Active</Intensity>\n</Lap>\n");
         } else {
             // Only tracks timed throughout reach here (everyTrackTimed).
@@ -144,7 +152,7 @@ private:
             out_.text("<Activity Sport=\"Biking\">\n<Id>" + start + "</Id>\n");
             out_.text("<Lap StartTime=\"" + start + "\">\n");
             out_.printf("<TotalTimeSeconds>%lld</TotalTimeSeconds>\n", clock.totalSeconds());
-            out_.printf("<DistanceMeters>%f</DistanceMeters>\n", list.length);
+            out_.printf("<DistanceMeters>%f</DistanceMeters>\n", length);
             out_.text("<Calories>0</Calories>\n<Intensity>Active</Intensity>\n<TriggerMethod>Manual</TriggerMethod>\n");
         }
         out_.text("<Track>\n");
@@ -173,7 +181,7 @@ private:
         advanceProgress();
         out_.text("<Trackpoint>\n");
         if (tcxPointWritten(p)) {
-            out_.text("<Time>" + formatIsoTime(clock.timeOf(p)) + "</Time>\n");
+            out_.text("<Time>" + clock.timeTextOf(p) + "</Time>\n");
             double lat = 0, lon = 0;
             utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
             out_.printf("<Position>\n<LatitudeDegrees>%f</LatitudeDegrees>\n<LongitudeDegrees>%f</LongitudeDegrees>\n"

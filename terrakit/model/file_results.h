@@ -16,6 +16,9 @@ inline constexpr int kFailed = -1;
 // A KML network link whose linked document the server would not give; the host says so
 // rather than blaming the file.
 inline constexpr int kLinkedDocumentUnavailable = -3;
+// A live track save with no point recorded (none yet, recording off, or cleared): nothing was
+// written and the file is as it was.
+inline constexpr int kNothingRecorded = -5;
 // The file is loaded already: it is shown again instead of read twice.
 inline constexpr int kAlreadyLoaded = -33;
 // The user declined to save power values in a format that would drop them.

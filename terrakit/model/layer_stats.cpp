@@ -649,7 +649,7 @@ void computeLayerBounds(Layer& layer)
 void test_hooks::computeLayerBoundsInOrder(Layer& layer) { terrakit::computeLayerBoundsInOrder(layer); }
 #endif
 
-double computeTrackLength(PointList& list)
+double measuredTrackLength(const PointList& list)
 {
     const auto& points = list.points;
     if (points.empty())
@@ -662,8 +662,15 @@ double computeTrackLength(PointList& list)
             kept = k;
         }
     }
-    list.length = length;
     return length;
+}
+
+double computeTrackLength(PointList& list)
+{
+    if (list.points.empty())
+        return 0;
+    list.length = measuredTrackLength(list);
+    return list.length;
 }
 
 void computeShadeRange()

@@ -53,6 +53,8 @@ struct TimeStepBack {
 std::optional<TimeStepBack> firstStepBackInTime(const Layer& layer);
 // Recomputes the layer's two extents and each track's extent and elevation range.
 void computeLayerBounds(Layer& layer);
+// The length of the list's points walked in order (metres); 0 for an empty list.
+double measuredTrackLength(const PointList& list);
 // Sums the list's length, stores it in length and returns it; an empty list gives 0 and
 // stores nothing.
 double computeTrackLength(PointList& list);

@@ -44,7 +44,7 @@ bool userAcceptsOverwritingDamagedFile(const Layer& layer)
     if (hostMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;
     std::string reason;
-    if (!backUpDamagedFile(layer.path, &reason).empty())
+    if (!keepBackupCopy(layer.path, &reason).empty())
         return true;
     const std::string folder = damagedFileBackupFolder(layer.path);
     hostMessageBox("No copy of \"" + layer.path + "\" could be made in \"" + folder + "\", so it was not saved over." +
@@ -358,9 +358,11 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         logPrintf("writeLayerFile: no writer for '%s'\n", target.c_str());
         return kFailed;
     }
-    int result = runWriter(format, port::isSpotBoardTarget(target) ? spotBoardPath(target) : target, snapshot);
+    const std::string written = port::isSpotBoardTarget(target) ? spotBoardPath(target) : target;
+    int result = runWriter(format, written, snapshot);
     if (result < 0)
         return static_cast<int16_t>(result);
+    noteWrittenThisRun(written);
 
     bool removedOther = false;
     {

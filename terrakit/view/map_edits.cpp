@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/port/safe_file.h"
+
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/devices/gps_state.h"
+#include "terrakit/model/damaged_file_backup.h"
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
+#include "terrakit/model/track_append.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
@@ -193,30 +197,39 @@ void markSavedElevations(PointList& list)
 }
 
 // A live track that could not be written stays listed as unsaved, so that the user is asked about
-// it before the program ends, as a drawing or a merged file is. A save with no fix (none yet, or
-// none since the track was cleared) has nothing to keep: the file it added is taken away again,
-// before the host hears of it, so that no file is listed (and offered for an upload) that is
-// nowhere on disk.
-void keepUnwrittenLiveTrack(const std::string& filename, bool added)
+// it before the program ends, as a drawing or a merged file is.
+void keepUnwrittenLiveTrack(const std::string& filename)
 {
     EngineGuard lock(sceneLock);
     const int index = findLayerByPath(filename.c_str());
-    if (index < 0)
-        return;
-    Layer& layer = layers[static_cast<size_t>(index)];
-    if (added && layer.tracks.front().list.points.empty()) {
-        Layer dropped = std::move(layer);
-        layers.erase(layers.begin() + index);
-        freeLayer(dropped);
-        return;
-    }
-    layer.modified = 1;
+    if (index >= 0)
+        layers[static_cast<size_t>(index)].modified = 1;
+}
+
+// Points recorded since the live track last began: none before the first fix, and none after a
+// clear until the next fix (the cleared points stay in the array until then).
+bool liveTrackRecorded() { return liveState.liveTrackRecording && !liveTrack.list.points.empty(); }
+
+// A file this run has not written (the live track of an earlier run) is kept in the backup folder
+// before the save replaces it. False, with the reason noted for the host, when no copy could be
+// made: the file is then left as it is.
+bool keptBeforeReplacing(const std::string& filename)
+{
+    std::string reason;
+    if (backUpUnlessWrittenThisRun(filename, &reason))
+        return true;
+    port::noteSaveFailure("no copy of the file could be kept in \"" + damagedFileBackupFolder(filename) + "\"" +
+        (reason.empty() ? std::string() : ": " + reason));
+    return false;
 }
 
 int saveLiveTrack(const std::string& filename)
 {
     EngineGuard liveLock(liveTrackLock);
-    bool added = false;
+    if (!liveTrackRecorded())
+        return kNothingRecorded;
+    if (!keptBeforeReplacing(filename))
+        return kFailed;
     {
         EngineGuard lock(sceneLock);
         int index = findLayerByPath(filename.c_str());
@@ -226,7 +239,6 @@ int saveLiveTrack(const std::string& filename)
             layer.path = filename;
             layers.push_back(std::move(layer));
             index = static_cast<int>(layers.size()) - 1;
-            added = true;
         }
         Layer& layer = layers[static_cast<size_t>(index)];
         if (layer.tracks.empty() || layer.tracks.front().list.points.empty()) {
@@ -238,17 +250,14 @@ int saveLiveTrack(const std::string& filename)
                 layer.tracks.front() = std::move(copy);
         } else {
             layer.tracks.front().list.points = liveTrack.list.points;
+            layer.tracks.front().list.hasTime = liveTrack.list.hasTime;
         }
-        // Cleared, the live track holds its points until the next fix replaces them: what is
-        // saved is what the user sees, nothing.
-        if (!liveState.liveTrackRecording)
-            layer.tracks.front().list.points.clear();
         markSavedElevations(layer.tracks.front().list);
         computeLayerBounds(layer);
     }
     const int16_t written = writeLayerFile(filename, "");
     if (written < 0)
-        keepUnwrittenLiveTrack(filename, added);
+        keepUnwrittenLiveTrack(filename);
     if (const int index = findLayerByPath(filename.c_str()); index >= 0)
         refreshLayer(layers[static_cast<size_t>(index)]);
     Paint(0);
@@ -386,17 +395,8 @@ void joinPickedTracks()
         const Track* track = pieceTrack(edits.pickedTracks[i]);
         if (!track)
             continue;
-        const PointList& piece = track->list;
-        if (i < edits.pickedReversed.size() && edits.pickedReversed[i])
-            list.points.insert(list.points.end(), piece.points.rbegin(), piece.points.rend());
-        else
-            list.points.insert(list.points.end(), piece.points.begin(), piece.points.end());
-        list.hasEle |= piece.hasEle;
-        list.hasTime |= piece.hasTime;
-        list.hasHr |= piece.hasHr;
-        list.hasCad |= piece.hasCad;
-        list.hasPower |= piece.hasPower;
-        list.hasTemp |= piece.hasTemp;
+        const bool reversed = i < edits.pickedReversed.size() && edits.pickedReversed[i];
+        appendTrackPoints(list, track->list, reversed ? AppendedPoints::Reversed : AppendedPoints::Continue);
     }
     edits.workTrackCapacity = static_cast<int32_t>(total);
     edits.workTrackPos = 0;

@@ -516,8 +516,9 @@ TEST_F(LiveOnTheEngine, TheLiveSpeedIsTheUnitsAndTheSavedTrackClimbsAsTheFileOpe
 
 // The live track's file in a folder that was there when it was chosen and is gone when the track
 // is saved (a card taken out): the save says so, with the system's reason. With the track cleared
-// nothing is listed for the file, so the transfer window has no file to upload; with fixes
-// recorded they stay listed, marked unsaved, and Exit asks about them.
+// there is nothing to save, which is said, and nothing is listed for the file, so the transfer
+// window has no file to upload; with fixes recorded they stay listed, marked unsaved, and Exit asks
+// about them.
 TEST_F(LiveOnTheEngine, ALiveTrackWhoseFolderIsGoneListsNothingThatIsNotThereAndKeepsItsFixes)
 {
     mapwright::frmMainForm* main = startEngine();
@@ -540,7 +541,9 @@ TEST_F(LiveOnTheEngine, ALiveTrackWhoseFolderIsGoneListsNothingThatIsNotThereAnd
     boxes->answer(forms::vbYes);
     testinput::click(w.cmdClear.widget());
     testinput::click(w.savecmd.widget());
-    EXPECT_EQ(prompts(), (std::vector<std::string>{"Are you sure you want to clear the tracklog?", failed}));
+    const std::string nothing =
+        "No track has been recorded, so there is nothing to save: \"" + saved + "\" is left as it is.";
+    EXPECT_EQ(prompts(), (std::vector<std::string>{"Are you sure you want to clear the tracklog?", nothing}));
     EXPECT_EQ(mapwright::FindLayerIndex(saved), -1) << "nothing listed for a file that is not there";
     EXPECT_EQ(main->activeTracks.ListItems.Count(), 0);
     boxes->clear();

@@ -125,10 +125,9 @@ TEST_F(GpxWriter, MetadataAuthorLinkTimeAndBounds)
     layer.urlname = "home";
     layer.time = 1275395445;
     layer.keywords = "hills";
-    layer.north = 47.5;
-    layer.south = 47.25;
-    layer.east = 8.5;
-    layer.west = 8.25;
+    // The bounds are those of the positions the file holds, whatever extents the layer kept.
+    layer.north = layer.south = layer.east = layer.west = 0;
+    layer.tracks.push_back(trackWith({trackPoint(47.25, 8.5), trackPoint(47.5, 8.25)}));
     std::string text = written(layer);
     EXPECT_TRUE(contains(text,
         "<metadata>\n <name>Tour</name>\n <desc>Two days</desc>\n <author>\n <name>Ann</name>\n"

@@ -4,6 +4,7 @@
 
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/formats/gpx_reader.h"
+#include "terrakit/model/file_results.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/view/interaction.h"
@@ -325,8 +326,10 @@ TEST_F(MapEdits, AFailedSaveAnswersTheWritersResult)
     workingTracks.numPickedTracks = 1;
     EXPECT_LT(applyMergeFunction(3, dir.file("no-such-folder/drawn.gpx")), 0);
     liveTrack.list.points = {editPoint(0)};
-    EXPECT_LT(applyMergeFunction(4, dir.file("no-such-folder/live.gpx")), 0);
+    liveState.liveTrackRecording = 1;
+    EXPECT_EQ(applyMergeFunction(4, dir.file("no-such-folder/live.gpx")), kFailed);
     liveTrack = Track{};
+    liveState.liveTrackRecording = 0;
 }
 
 TEST_F(MapEdits, SavingTheLiveTrackTwiceReplacesItsPoints)
@@ -342,11 +345,13 @@ TEST_F(MapEdits, SavingTheLiveTrackTwiceReplacesItsPoints)
     ASSERT_EQ(layers[0].numTracks(), 1);
     EXPECT_EQ(layers[0].tracks[0].list.count(), 3);
 
-    // Cleared, the track holds its points until the next fix: a save holds none, as the map
-    // shows none.
+    // Cleared, the track holds its points until the next fix, but none is recorded: the save
+    // writes nothing and the saved track stays as it was.
+    const std::string before = testing_support::readFile(path);
     ASSERT_EQ(applyMergeFunction(5, ""), 0);
-    ASSERT_EQ(applyMergeFunction(4, path), 0);
-    EXPECT_EQ(layers[0].tracks[0].list.count(), 0);
+    ASSERT_EQ(applyMergeFunction(4, path), kNothingRecorded);
+    EXPECT_EQ(layers[0].tracks[0].list.count(), 3);
+    EXPECT_EQ(testing_support::readFile(path), before);
     liveTrack = Track{};
     liveState.liveTrackRecording = 0;
 }
