@@ -43,8 +43,8 @@ protected:
         const std::string folder = dir.file("receiver");
         std::filesystem::create_directories(folder);
         for (size_t i = 0; i < pointCounts.size(); ++i)
-            testing_support::writeFile(folder + "/day" + std::to_string(i + 1) + ".gpx",
-                oneTrackGpx(static_cast<int>(i) + 1, pointCounts[i]));
+            testing_support::writeFile(
+                folder + "/day" + std::to_string(i + 1) + ".gpx", oneTrackGpx(static_cast<int>(i) + 1, pointCounts[i]));
         mapwright::RemovableDrivePath = folder;
         frmDLtrack->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frmDLtrack->window()));
