@@ -166,6 +166,9 @@ struct RoomHandOffs {
     // blend's tile sets changed by a command of the main window.
     RoomList<Action> blendChanged{entries, "blendChanged"};
     RoomList<Action> blendTileSetsChanged{entries, "blendTileSetsChanged"};
+    // The user's last edit was undone (the main window's Undo): windows that list what it changed
+    // follow.
+    RoomList<Action> editUndone{entries, "editUndone"};
 
     // ---- The main window's start and end, keyed by the window ----
     // Windows whose unloading leaves values in the settings: unloaded before the settings are

@@ -19,9 +19,9 @@
 #include "app/files/tile_set_ids.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/shell/builtin_tables.h"
 #include "app/mapsources/frmWMS.h"
 #include "app/shell/app_records.h"
+#include "app/shell/builtin_tables.h"
 #include "app/shell/settings_vars.h"
 
 namespace wms_removal_engine_test {
@@ -38,7 +38,8 @@ protected:
     static bool showsServer(int number)
     {
         return mapwright::WmsServerNumberOf(terrakit::view.TileSet) == number &&
-            terrakit::view.TileSet >= mapwright::kFirstWmsTileSet && terrakit::view.TileSet < mapwright::kLastWmsTileSet;
+            terrakit::view.TileSet >= mapwright::kFirstWmsTileSet &&
+            terrakit::view.TileSet < mapwright::kLastWmsTileSet;
     }
     // The tile-set list names the set the map shows: a listed server's name, or a built-in set's
     // family.
@@ -115,8 +116,8 @@ TEST_F(WmsRemovalOnTheEngine, AMapSavedOnARemovedServersSetStartsOnOneThatExists
             "\r\n";
     }
     testing_support::writeFile(iniPath,
-        testing_support::readFile(iniPath) + servers + "[Map State]\r\nTileSet=" +
-            std::to_string(mapwright::WmsTileSetId(kKeyOneNumber, 2)) + "\r\n");
+        testing_support::readFile(iniPath) + servers +
+            "[Map State]\r\nTileSet=" + std::to_string(mapwright::WmsTileSetId(kKeyOneNumber, 2)) + "\r\n");
     frmMainForm* form = start();
     ASSERT_TRUE(form->IsLoaded());
     apptest::showWithBoulderLoop(form);
