@@ -194,6 +194,11 @@ std::vector<int> frmDLtrackForm::selectedRows() const
     return rows;
 }
 
+// The merged track is selected by the refill that follows its merge only: after a removal or a
+// folder load its row may stand elsewhere, and a row selected that the user did not choose would
+// be taken by the next command (a second click of "Remove Selected").
+void frmDLtrackForm::forgetMergeTarget() { saveMergePos = -1; }
+
 void frmDLtrackForm::refill()
 {
     dlTracks.ListItems.Clear();
@@ -242,6 +247,7 @@ void frmDLtrackForm::cmdRemove_Click()
     }
     for (int row : rows)
         SendDownloadedTracksCommand(DownloadedTracks::Remove, row - 1);
+    forgetMergeTarget();
     refill();
 }
 
@@ -328,6 +334,7 @@ void frmDLtrackForm::Timer1_Timer()
     ProgressBar1.Value(static_cast<float>(std::clamp(progress, 0, kTransferDone)));
     if (progress >= kTransferDone || progress < 0) {
         Timer1.Enabled(false);
+        forgetMergeTarget();
         refill();
         if (dlTracks.ListItems.Count() <= rowsBeforeLoad_)
             forms::MsgBox(nothingLoadedMessage(loadingFrom_), forms::vbExclamation);

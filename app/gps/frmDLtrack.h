@@ -60,6 +60,7 @@ protected:
 
 private:
     void refill();
+    void forgetMergeTarget();
     std::vector<int> selectedRows() const;
     bool refuseWhileLoading();
 

@@ -2,6 +2,7 @@
 // settings of its own. A failing call is reported by the load's trap and the next one runs.
 #include <cmath>
 
+#include "app/files/listed_tile_sets.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -100,6 +101,8 @@ void frmMainForm::configureBlockD()
     }
     // The saved set is applied once every set it may name is known: a custom server's set given
     // before its server is registered is not there yet, and the control falls back to another.
+    // A set saved before its server was removed is shown no more.
+    CurrentTileSet = static_cast<int16_t>(ExistingTileSet(CurrentTileSet));
     trap([&] { SendStartView(MapZoom, CurrentTileSet); });
     if (!ShowTiles)
         trap([&] { SendStartView(MapZoom, kNoTilesStartSet); });

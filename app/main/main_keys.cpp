@@ -47,6 +47,9 @@ void frmMainForm::startRedrawTimer()
         ListHasFocus = false;
         forms::IgnoreErrors([&] { ResetKeys(); });
     };
+    // Back from any other window (a shortcut's dialog, a message box, a window of the program or
+    // another) or a closed menu: a Ctrl let go there left the map in its Ctrl state.
+    GPS.FocusRegained = [] { forms::IgnoreErrors([&] { ResetKeys(); }); };
 }
 
 void frmMainForm::Sendkeys(const std::string& keys, bool wait)

@@ -56,7 +56,10 @@ void wireMouseTools(frmMainForm& main)
     menus.Toolbar1.ButtonClick = [&main](forms::ToolbarButton& button) { SetMouseTool(main, button.Key()); };
     for (const ToolEntry& entry : kToolEntries)
         menus.wire(entry.entry, [&main, tool = std::string(entry.tool)] { SetMouseTool(main, tool); });
-    menus.wire(MenuId::mnuUndo, [&main] { CallControl("doUndo"); });
+    menus.wire(MenuId::mnuUndo, [&main] {
+        CallControl("doUndo");
+        RunViewHooks(main.handOffs().editUndone);
+    });
 }
 
 void pressStartTool(frmMainForm& main) { main.menus().Toolbar1.Buttons("pan").Value(forms::tbrPressed); }

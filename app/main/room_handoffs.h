@@ -168,6 +168,9 @@ struct RoomHandOffs {
     RoomList<Action> blendTileSetsChanged{entries, "blendTileSetsChanged"};
     // The 3-D view's elevation source was chosen anew, by whichever window (ElevationSourceInEffect).
     RoomList<Action> elevationSourceChanged{entries, "elevationSourceChanged"};
+    // The user's last edit was undone (the main window's Undo): windows that list what it changed
+    // follow.
+    RoomList<Action> editUndone{entries, "editUndone"};
 
     // ---- The main window's start and end, keyed by the window ----
     // Windows whose unloading leaves values in the settings: unloaded before the settings are

@@ -7,6 +7,7 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/shell.h"
 
+#include "app/files/listed_tile_sets.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/mapsources/wms_numbers.h"
@@ -14,6 +15,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/settings_vars.h"
 #include "app/shell/web_pages.h"
 #include "app/text/form_helpers.h"
 
@@ -300,9 +302,11 @@ void frmWMSForm::cmdRemove_Click()
         "to just disable and add a new server)";
     if (forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo) != forms::vbYes)
         return;
+    const int16_t number = server(record).InternalNum;
     WmsServers.erase(WmsServers.begin() + record);
     WmsServers.emplace_back();
     --WmsServerCount;
+    forgetServer(number);
     RepaintMap();
     wmsLV.ListItems.Remove(row);
     rowRecords_.erase(rowRecords_.begin() + (row - 1));
@@ -313,6 +317,18 @@ void frmWMSForm::cmdRemove_Click()
     editIndex_ = -1;
     enableEditing(false);
     setupTilesets();
+}
+
+// The control keeps no server the user has removed: a map on its tiles goes to a set that exists
+// (and the tile-set list, which follows the control, names it), and its entry is emptied, so that
+// the number key once bound to it changes nothing and no tile is asked of the server any more.
+void frmWMSForm::forgetServer(int16_t number)
+{
+    if (IsRemovedWmsTileSet(CurrentTileSet))
+        SetTileSet(TileSetInPlaceOfRemoved(), TileSetSwitch::KeepZoom);
+    WmsServerRecord emptied;
+    emptied.InternalNum = number;
+    SendWmsServer(emptied, 0);
 }
 
 void frmWMSForm::setShortcut(int16_t key)

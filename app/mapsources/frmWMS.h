@@ -50,6 +50,7 @@ private:
     // The record a row (1-based) stands for, -1 for none.
     int recordOfRow(int row) const;
     void sendServer(int record, int16_t active);
+    void forgetServer(int16_t number);
 
     // Rows and records part ways once the special entry is not first: rows map to records here.
     std::vector<int> rowRecords_;

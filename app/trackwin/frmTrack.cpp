@@ -290,6 +290,8 @@ void frmTrackForm::cmdRefresh_Click()
     if (cmdRefresh.Caption() != kRefreshCaption)
         cmdRefresh.Caption(kRefreshCaption);
     cmdRefresh.Enabled(true);
+    // The lists this fill leaves as they are are brought to the compacted file's numbers too.
+    bringRowsInStep();
     makeCurrentTarget();
     tracks.ListItems.Clear();
     RequestLayerRows(fileArgument(), LayerRows::SummaryAndTracks);

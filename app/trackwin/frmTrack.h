@@ -12,6 +12,7 @@
 #include "platform/forms/forms.h"
 
 #include "app/trackwin/fill_pace.h"
+#include "app/trackwin/flagged_rows.h"
 #include "app/trackwin/point_rows.h"
 #include "app/trackwin/track_windows.h"
 
@@ -173,6 +174,8 @@ public:
     void cmdGotoURL_Click();
     // The waypoint list filled again from the control, after a waypoint was added or changed.
     void waypointsChanged() { refillWaypoints(); }
+    // The user's last edit was undone: what this window deleted may be back in the file.
+    void editUndone() override;
 
 protected:
     void Form_Load() override;
@@ -191,9 +194,14 @@ private:
     void placeControls();
     void showFrame(int index);
     void sortList(forms::ListView& list, SortState& state, forms::ColumnHeader& column, int listKind);
-    // Refills after a deletion, so that no row addresses an object the control has renumbered.
+    // The lists filled again from the control, which compacts the file first.
     void refillTracksKeepingLabel();
     void refillWaypoints();
+    // Before a command names rows to the control: after a deletion the lists are filled again, in
+    // the numbers the compacted file gives, the rows the user had selected selected again.
+    void bringRowsInStep();
+    // The track whose points the point list shows (0-based); -1 none.
+    int32_t trackShown() const;
     bool askLargeTable();
     void makeCurrentTarget();
     std::string fileArgument() const { return Caption(); }
@@ -205,6 +213,8 @@ private:
     // The track whose points the point list shows (0-based); -1 none.
     int32_t shownTrack_ = -1;
     SortState trackSort_, pointSort_, waypointSort_;
+    // Deleted since the lists were last filled: only flagged in the control, so Undo brings it back.
+    FlaggedRows flagged_;
     // The point list's rows, which the list reads as it shows them.
     PointRows pointRows_;
     int32_t pointRowsListed_ = 0;

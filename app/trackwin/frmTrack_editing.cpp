@@ -2,10 +2,13 @@
 // turning a point into a waypoint, opening the waypoint and track editors and a waypoint's link,
 // and copying waypoints dragged from another per-file window.
 //
-// The control only flags what is deleted and renumbers the file's points, waypoints and tracks
-// when it next compacts it; from then on a row kept from before would name another object. So
-// every deleting command refills the lists it changed, which also compacts the file at once.
+// The control only flags what is deleted, so that Undo brings it back, and renumbers the file's
+// points, waypoints and tracks when it next compacts it. A deletion therefore only takes its rows
+// out of the lists; before the next command names rows to the control, the window brings its rows
+// to the compacted file's numbers (FlaggedRows), and Undo fills the lists again.
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell/control_call.h"
@@ -85,71 +88,129 @@ void frmTrackForm::refillWaypoints()
     RequestTrackRows(fileArgument(), kFileWaypoints);
 }
 
+int32_t frmTrackForm::trackShown() const
+{
+    return points.ListItems.Count() > 0 ? pointTrackIndex(points, 1) : shownTrack_;
+}
+
+void frmTrackForm::bringRowsInStep()
+{
+    if (!flagged_.any())
+        return;
+    const FlaggedRows flagged = std::exchange(flagged_, {});
+    std::set<int32_t> chosenTracks, chosenWaypoints;
+    std::set<std::pair<int32_t, int32_t>> chosenPoints;
+    for (int i : tracks.SelectedIndexes())
+        chosenTracks.insert(flagged.trackAfter(RowKeyIndex(tracks.ListItems(i))));
+    for (int i : wpoints.SelectedIndexes())
+        chosenWaypoints.insert(flagged.waypointAfter(RowKeyIndex(wpoints.ListItems(i))));
+    for (int i : points.SelectedIndexes())
+        chosenPoints.insert(flagged.pointAfter(pointTrackIndex(points, i), pointIndex(points, i)));
+    const int32_t shown = trackShown() >= 0 ? flagged.trackAfter(trackShown()) : -1;
+    const bool waypointsListed = wpoints.ListItems.Count() > 0 || flagged.anyWaypoint();
+
+    refillTracksKeepingLabel();
+    if (waypointsListed)
+        refillWaypoints();
+    if (forms::ListItem* row = shown >= 0 ? tracks.ListItems.Find("a" + std::to_string(shown)) : nullptr) {
+        tracknamelbl.Caption("Track #" + std::to_string(shown + 1) + " - " + row->Text());
+        refillShownPoints(shown);
+    } else {
+        emptyPointList();
+        shownTrack_ = -1;
+        tracknamelbl.Caption("");
+    }
+    for (int i = 1; i <= tracks.ListItems.Count(); ++i)
+        if (chosenTracks.count(RowKeyIndex(tracks.ListItems(i))))
+            tracks.ListItems(i).Selected(true);
+    for (int i = 1; i <= wpoints.ListItems.Count(); ++i)
+        if (chosenWaypoints.count(RowKeyIndex(wpoints.ListItems(i))))
+            wpoints.ListItems(i).Selected(true);
+    for (int i = 1; i <= points.ListItems.Count() && !chosenPoints.empty(); ++i)
+        if (chosenPoints.count({pointTrackIndex(points, i), pointIndex(points, i)}))
+            points.ListItems(i).Selected(true);
+}
+
+void frmTrackForm::editUndone()
+{
+    if (!flagged_.any())
+        return;
+    // Undo gives the file back every object flagged: the numbers are those the rows had before
+    // the deletions, and the lists are filled again in full.
+    const bool waypointsListed = wpoints.ListItems.Count() > 0 || flagged_.anyWaypoint();
+    flagged_ = {};
+    refillTracksKeepingLabel();
+    if (waypointsListed)
+        refillWaypoints();
+    if (shownTrack_ >= 0 && tracks.ListItems.Find("a" + std::to_string(shownTrack_)))
+        refillShownPoints(shownTrack_);
+}
+
 void frmTrackForm::mnuDelPoints_Click()
 {
-    const int32_t shown = points.ListItems.Count() > 0 ? pointTrackIndex(points, 1) : -1;
-    {
-        DeletionScope scope(points);
-        const std::vector<int> selected = points.SelectedIndexes();
-        for (auto i = selected.rbegin(); i != selected.rend(); ++i)
-            deleteCall(fileArgument(), pointTrackIndex(points, *i), pointIndex(points, *i));
-        deleteCall(fileArgument(), kCloseDeletionTrack, kCloseDeletionPoint);
-        removeSelectedRows(points);
+    bringRowsInStep();
+    const int32_t shown = trackShown();
+    DeletionScope scope(points);
+    const std::vector<int> selected = points.SelectedIndexes();
+    for (auto i = selected.rbegin(); i != selected.rend(); ++i) {
+        deleteCall(fileArgument(), pointTrackIndex(points, *i), pointIndex(points, *i));
+        flagged_.point(pointTrackIndex(points, *i), pointIndex(points, *i));
     }
-    refillTracksKeepingLabel();
-    if (shown >= 0 && tracks.ListItems.Find("a" + std::to_string(shown)))
-        refillShownPoints(shown);
-    else
-        emptyPointList();
+    deleteCall(fileArgument(), kCloseDeletionTrack, kCloseDeletionPoint);
+    removeSelectedRows(points);
+    forms::ListItem* row = shown >= 0 ? tracks.ListItems.Find("a" + std::to_string(shown)) : nullptr;
+    if (!row)
+        return;
+    const int32_t left = trackPointCount(shown) - flagged_.pointsOf(shown);
+    // A track without points is dropped with the compaction, as a deleted track is.
+    if (left <= 0) {
+        flagged_.track(shown);
+        tracks.ListItems.Remove(row->Index());
+        shownTrack_ = -1;
+        tracknamelbl.Caption("");
+    } else {
+        row->SubItems(2, std::to_string(left));
+    }
 }
 
 void frmTrackForm::mnuDelWp_Click()
 {
-    {
-        DeletionScope scope(wpoints);
-        for (int i = wpoints.ListItems.Count(); i >= 1; --i) {
-            forms::ListItem& row = wpoints.ListItems(i);
-            if (row.Selected() && RowKeyIndex(row) >= 0)
-                deleteCall(fileArgument(), kFileWaypoints, RowKeyIndex(row));
+    bringRowsInStep();
+    DeletionScope scope(wpoints);
+    for (int i = wpoints.ListItems.Count(); i >= 1; --i) {
+        forms::ListItem& row = wpoints.ListItems(i);
+        if (row.Selected() && RowKeyIndex(row) >= 0) {
+            deleteCall(fileArgument(), kFileWaypoints, RowKeyIndex(row));
+            flagged_.waypoint(RowKeyIndex(row));
         }
-        deleteCall(fileArgument(), kCloseDeletionTrack, kCloseDeletionPoint);
-        removeSelectedRows(wpoints);
     }
-    refillWaypoints();
+    deleteCall(fileArgument(), kCloseDeletionTrack, kCloseDeletionPoint);
+    removeSelectedRows(wpoints);
 }
 
 void frmTrackForm::mnuDeleteTrack_Click()
 {
-    const int32_t shown = points.ListItems.Count() > 0 ? pointTrackIndex(points, 1) : shownTrack_;
-    int32_t shownAfter = shown;
+    bringRowsInStep();
+    const int32_t shown = trackShown();
     for (int i = tracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = tracks.ListItems(i);
         const int32_t index = RowKeyIndex(row);
         if (!row.Selected() || index < 0)
             continue;
         DeleteTrack(lblPath.Caption(), index);
+        flagged_.track(index);
         tracks.ListItems.Remove(i);
-        if (index == shown)
-            shownAfter = -1;
-        else if (index < shown && shownAfter >= 0)
-            --shownAfter;
-    }
-    refillTracksKeepingLabel();
-    forms::ListItem* shownRow = shownAfter >= 0 ? tracks.ListItems.Find("a" + std::to_string(shownAfter)) : nullptr;
-    if (!shownRow) {
-        emptyPointList();
-        shownTrack_ = -1;
-        tracknamelbl.Caption("");
-        return;
-    }
-    if (shownAfter != shown) {
-        tracknamelbl.Caption("Track #" + std::to_string(shownAfter + 1) + " - " + shownRow->Text());
-        refillShownPoints(shownAfter);
+        if (index == shown) {
+            emptyPointList();
+            shownTrack_ = -1;
+            tracknamelbl.Caption("");
+        }
     }
 }
 
 void frmTrackForm::mnuConvWaypoint_Click()
 {
+    bringRowsInStep();
     for (int i : points.SelectedIndexes())
         CallControl("convertTrackPointToWaypoint",
             {TextArg(fileArgument()), I4Arg(pointTrackIndex(points, i)), I4Arg(pointIndex(points, i))});
@@ -157,6 +218,7 @@ void frmTrackForm::mnuConvWaypoint_Click()
 
 void frmTrackForm::mnuEdWp_Click()
 {
+    bringRowsInStep();
     for (int i = 1; i <= wpoints.ListItems.Count(); ++i) {
         forms::ListItem& row = wpoints.ListItems(i);
         const int32_t index = RowKeyIndex(row);
@@ -180,6 +242,7 @@ void frmTrackForm::mnuGotoURL_Click()
 
 void frmTrackForm::mnuTrackProps_Click()
 {
+    bringRowsInStep();
     for (int i = 1; i <= tracks.ListItems.Count(); ++i) {
         forms::ListItem& row = tracks.ListItems(i);
         const int32_t index = RowKeyIndex(row);
@@ -202,14 +265,19 @@ void frmTrackForm::wpoints_OLEDragDrop(forms::DataObject& Data)
     }
     if (!source || source == this)
         return;
+    // The dragged rows' waypoints, in the numbers of the source file once it is compacted.
+    std::vector<int32_t> dragged;
+    for (const std::string& key : Data.keys)
+        if (const forms::ListItem* row = source->wpoints.ListItems.Find(key))
+            dragged.push_back(source->flagged_.waypointAfter(RowKeyIndex(*row)));
+    source->bringRowsInStep();
     const std::string from = source->fileArgument();
     const std::string to = fileArgument();
-    for (const std::string& key : Data.keys) {
-        const forms::ListItem* row = source->wpoints.ListItems.Find(key);
-        if (!row)
+    for (int32_t index : dragged) {
+        if (index < 0)
             continue;
         makeCurrentTarget();
-        CallControl("copyWaypoint", {TextArg(from), TextArg(to), I4Arg(RowKeyIndex(*row))});
+        CallControl("copyWaypoint", {TextArg(from), TextArg(to), I4Arg(index)});
     }
 }
 

@@ -74,6 +74,7 @@ void selectAll(forms::ListView& list)
 
 void frmTrackForm::mnuShowPoints_Click()
 {
+    bringRowsInStep();
     for (int i = tracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = tracks.ListItems(i);
         if (!row.Selected())
@@ -171,6 +172,7 @@ void frmTrackForm::wpoints_ColumnClick(forms::ColumnHeader& column)
 
 void frmTrackForm::tracks_DblClick()
 {
+    bringRowsInStep();
     for (int i = 1; i <= tracks.ListItems.Count(); ++i) {
         forms::ListItem& row = tracks.ListItems(i);
         if (row.Selected() && RowKeyIndex(row) >= 0)
@@ -180,6 +182,7 @@ void frmTrackForm::tracks_DblClick()
 
 void frmTrackForm::points_DblClick()
 {
+    bringRowsInStep();
     for (int i : points.SelectedIndexes()) {
         const auto track = static_cast<int32_t>(std::atol(points.CellText(i, 0).c_str()) - 1);
         const auto point = static_cast<int32_t>(std::atol(points.CellText(i, 1).c_str()) - 1);
@@ -189,6 +192,7 @@ void frmTrackForm::points_DblClick()
 
 void frmTrackForm::wpoints_DblClick()
 {
+    bringRowsInStep();
     for (int i = 1; i <= wpoints.ListItems.Count(); ++i) {
         forms::ListItem& row = wpoints.ListItems(i);
         if (row.Selected() && RowKeyIndex(row) >= 0)

@@ -242,6 +242,8 @@ void frmTrackForm::showFileInformation(const std::vector<std::string>& texts)
 
 void frmTrackForm::selectPointRow(int32_t track, int32_t point)
 {
+    // The map names the point in the numbers of the file as it is now.
+    bringRowsInStep();
     // The cells are read where they are, so a long list does not become a million items.
     points.SelectedItem(nullptr);
     forms::ListItem* found = nullptr;

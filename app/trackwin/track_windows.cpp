@@ -22,6 +22,7 @@ void connectTrackWindows(frmMainForm& main)
     main.handOffs().fileRenamed.set(
         [](const std::string& oldPath, const std::string& newPath) { MoveTrackWindows(oldPath, newPath); });
     main.handOffs().fileSummaryArrived.set([](const std::string& path) { EnableTrackWindowRefresh(path); });
+    main.handOffs().editUndone.add("track windows", [] { TellTrackWindowsEditUndone(); });
 }
 
 const RoomConnection kTrackWindowsRoom{&connectTrackWindows};
@@ -81,6 +82,16 @@ void EnableTrackWindowRefresh(const std::string& path)
     const int i = FindTrackWindow(path);
     if (i >= 0)
         forms::IgnoreErrors([&] { TrackWindows[static_cast<size_t>(i)].window->refreshButton().Enabled(true); });
+}
+
+void TellTrackWindowsEditUndone()
+{
+    pruneTrackWindows();
+    // A window may unload the entries while it refills: each is taken from a copy.
+    std::vector<TrackWindowEntry> windows = TrackWindows;
+    for (TrackWindowEntry& entry : windows)
+        if (entry.window)
+            entry.window->editUndone();
 }
 
 } // namespace mapwright

@@ -18,6 +18,8 @@ public:
     virtual forms::Label& pathLabel() = 0;
     virtual forms::Label& nameLabel() = 0;
     virtual forms::CommandButton& refreshButton() = 0;
+    // The user's last edit was undone (the main window's Undo).
+    virtual void editUndone() { }
 };
 
 struct TrackWindowEntry {
@@ -40,5 +42,7 @@ int TrackWindowCount();
 void MoveTrackWindows(const std::string& oldPath, const std::string& newPath);
 // A file's summary arrived again: its open window may refresh.
 void EnableTrackWindowRefresh(const std::string& path);
+// The user's last edit was undone: every open window hears it.
+void TellTrackWindowsEditUndone();
 
 } // namespace mapwright

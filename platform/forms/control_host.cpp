@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMimeData>
@@ -126,6 +127,13 @@ protected:
         QPoint global = event->globalPosition().toPoint();
         host_->send(win::WM_MOUSEWHEEL, wParam, pointParam(global.x(), global.y()));
         event->accept();
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        const bool cameBack = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+        if (host_ && cameBack)
+            host_->fire("FocusRegained", host_->FocusRegained);
     }
     void keyPressEvent(QKeyEvent* event) override { key(event, win::WM_KEYDOWN); }
     void keyReleaseEvent(QKeyEvent* event) override { key(event, win::WM_KEYUP); }

@@ -47,6 +47,11 @@ public:
 
     void formUnloaded() override { DestroyControl(); }
 
+    // The host has the focus again without its form hearing GotFocus: its window came back to the
+    // front (a dialog or another window closed or was left) or a menu closed over it. Keys
+    // pressed or let go meanwhile went to that other window, so the control may still hold a key
+    // as down.
+    std::function<void()> FocusRegained;
     // Sees every message the host sends the control's window (for tracing).
     std::function<void(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)> MessageTap;
 

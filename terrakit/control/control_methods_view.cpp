@@ -167,11 +167,20 @@ int16_t CTerrakitCtrl::m_setNudgeFactor(int16_t xoffset, int16_t yoffset, int16_
     return 0;
 }
 
-// A Ctrl key released outside the control would otherwise leave the map in its temporary pan mode.
+// A Ctrl key released outside the control would otherwise leave the map in its temporary pan mode:
+// the tool chosen before Ctrl went down comes back, as when Ctrl is let go over the map.
 int16_t CTerrakitCtrl::m_resetKeys()
 {
-    EngineGuard lock(sceneLock);
-    view.ctrlDown = 0;
+    bool ctrlWasDown = false;
+    int16_t chosenTool = 0;
+    {
+        EngineGuard lock(sceneLock);
+        ctrlWasDown = view.ctrlDown != 0;
+        view.ctrlDown = 0;
+        chosenTool = interaction.requestedMouseMode;
+    }
+    if (ctrlWasDown && paintInputs.mouseMode != chosenTool)
+        selectMouseMode(chosenTool);
     return 0;
 }
 

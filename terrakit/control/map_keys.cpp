@@ -10,6 +10,7 @@
 #include "terrakit/control/worker_threads.h"
 #include "terrakit/core/events.h"
 #include "terrakit/core/host_services.h"
+#include "terrakit/tiles/custom_wms.h"
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/frame_passes.h"
@@ -85,11 +86,14 @@ bool anyPlainMapActive()
         [](const TileSetInfo& row) { return row.active != 0; });
 }
 
-// The custom WMS server bound to a number key at its first level; none while unbound.
+// The custom WMS server bound to a number key at its first level; none while unbound, and none for
+// an entry the host has emptied (a server the user removed), whose tiles nobody could fetch.
 std::optional<int> boundWmsSet(int32_t server)
 {
     const int last = (kLastCustomWmsTileSet - kFirstCustomWmsTileSet) / 6;
     if (server < 0 || server > last)
+        return std::nullopt;
+    if (server < kMaxCustomWms && customWms[static_cast<size_t>(server)].customWmsServer.empty())
         return std::nullopt;
     return kFirstCustomWmsTileSet + 6 * server;
 }

@@ -191,12 +191,13 @@ TEST_F(PerFileWindowOnTheEngine, DeletedAndCopiedWaypointsAreInTheSavedFiles)
     for (frmTrackForm* w : {hutsWindow, loopWindow})
         w->TabStrip1.SelectedItem(w->TabStrip1.Tabs(3));
 
-    // The middle hut is deleted; the list is refilled from the renumbered file.
+    // The middle hut is deleted. Its row goes; the file is not compacted yet (Undo could bring
+    // the hut back), so the others keep their numbers until the window next names a row.
     for (int i = 1; i <= 3; ++i)
         hutsWindow->wpoints.ListItems(i).Selected(i == 2);
     hutsWindow->mnuDelWp_Click();
     ASSERT_EQ(names(hutsWindow->wpoints), (std::vector<std::string>{"Upper Hut", "Summit Hut"}));
-    EXPECT_EQ(hutsWindow->wpoints.ListItems(2).Key(), "a1");
+    EXPECT_EQ(hutsWindow->wpoints.ListItems(2).Key(), "a2");
 
     // The summit hut is dragged into the loop's window.
     hutsWindow->wpoints.ListItems(1).Selected(false);
@@ -331,6 +332,94 @@ TEST_F(PerFileWindowOnTheEngine, TheRightButtonsMenuDeletesTheRowRightClicked)
     EXPECT_EQ(apptest::readSavedGpx(path).trackNames, (std::vector<std::string>{"North", "South"}));
     EXPECT_EQ(
         savedPointNumbers(path), (std::vector<std::vector<int>>{{1, 2, 3, 4, 5, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}}));
+}
+
+// Whatever the window's menus delete (a track, a track's point, a waypoint) comes back with the
+// main window's Undo (Ctrl+Z): in the window's list at once, and in the file saved afterwards.
+TEST_F(PerFileWindowOnTheEngine, WhatTheWindowDeletesComesBackWithUndo)
+{
+    const std::string path = dir.file("three-tracks.gpx");
+    testing_support::writeFile(path, threeTracksGpx());
+    frmTrackForm* window = openWindowOf(path);
+    ASSERT_TRUE(window);
+    frmMainForm* form = mapwright::MainWindow();
+    ASSERT_TRUE(form);
+    form->Show();
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    const std::vector<std::string> allTracks{"North", "Middle", "South"};
+    const std::vector<std::string> allWaypoints{"Gate", "Spring", "Summit"};
+    const std::vector<std::vector<int>> allPoints{oneTo(8), oneTo(8), oneTo(8)};
+    struct Row {
+        const char* what;
+        int tab;
+        forms::ListView frmTrackForm::*list;
+        int row;
+        const char* entry;
+    };
+    for (const Row& row : {Row{"a track", 1, &frmTrackForm::tracks, 2, "Delete Track"},
+             Row{"a point", 1, &frmTrackForm::points, 6, "Delete Point(s)"},
+             Row{"a waypoint", 2, &frmTrackForm::wpoints, 2, "Delete Point(s)"}}) {
+        SCOPED_TRACE(row.what);
+        forms::ListView& list = window->*row.list;
+        window->window()->activateWindow();
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return QApplication::activeWindow() == window->window(); }));
+        apptest::clickTab(window->TabStrip1, row.tab);
+        const int rows = list.ListItems.Count();
+        apptest::menuShownFor([&] { rightClickRow(list, row.row); }, row.entry);
+        ASSERT_EQ(list.ListItems.Count(), rows - 1) << "the row went";
+
+        // The user goes back to the map's window (the window manager hands it the keys).
+        form->window()->activateWindow();
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return QApplication::activeWindow() == form->window(); }));
+        QTest::keyClick(form->window()->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        forms_test::pumpFor(20);
+        EXPECT_EQ(names(window->tracks), allTracks);
+        EXPECT_EQ(names(window->wpoints), allWaypoints);
+        EXPECT_EQ(pointNumbers(window->points), oneTo(8));
+
+        ASSERT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(path), mapwright::TextArg("")}), 0);
+        EXPECT_EQ(apptest::readSavedGpx(path).trackNames, allTracks);
+        EXPECT_EQ(apptest::readSavedGpx(path).waypoints, allWaypoints);
+        EXPECT_EQ(savedPointNumbers(path), allPoints);
+    }
+}
+
+// A deletion leaves the file uncompacted (for Undo) and its rows as they were numbered; a save then
+// compacts it. The next deletion still takes the row the user right-clicks, in every list. Read in
+// the file saved afterwards.
+TEST_F(PerFileWindowOnTheEngine, AfterADeletionAndASaveTheNextDeletionTakesTheRowChosen)
+{
+    const std::string path = dir.file("three-tracks.gpx");
+    testing_support::writeFile(path, threeTracksGpx());
+    frmTrackForm* window = openWindowOf(path);
+    ASSERT_TRUE(window);
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    const auto save = [&] {
+        ASSERT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(path), mapwright::TextArg("")}), 0);
+    };
+    struct Row {
+        const char* what;
+        int tab;
+        forms::ListView frmTrackForm::*list;
+        int first, second;
+        const char* entry;
+    };
+    for (const Row& row : {Row{"tracks", 1, &frmTrackForm::tracks, 2, 2, "Delete Track"},
+             Row{"points", 1, &frmTrackForm::points, 2, 5, "Delete Point(s)"},
+             Row{"waypoints", 2, &frmTrackForm::wpoints, 1, 2, "Delete Point(s)"}}) {
+        SCOPED_TRACE(row.what);
+        forms::ListView& list = window->*row.list;
+        apptest::clickTab(window->TabStrip1, row.tab);
+        apptest::menuShownFor([&] { rightClickRow(list, row.first); }, row.entry);
+        save();
+        apptest::menuShownFor([&] { rightClickRow(list, row.second); }, row.entry);
+        save();
+    }
+    EXPECT_EQ(apptest::readSavedGpx(path).trackNames, std::vector<std::string>{"North"});
+    EXPECT_EQ(savedPointNumbers(path), (std::vector<std::vector<int>>{{1, 3, 4, 5, 7, 8}}));
+    EXPECT_EQ(apptest::readSavedGpx(path).waypoints, std::vector<std::string>{"Spring"});
 }
 
 // A double press on the empty space below a list's rows moves the map nowhere, with or without Ctrl

@@ -250,7 +250,7 @@ TEST_F(PerFileWindow, TrackRowsInformationTextsAndSortingByTypedColumns)
     EXPECT_EQ(column(window->points, 0), (std::vector<std::string>{"2", "9", "10"})) << "another column resets";
 }
 
-TEST_F(PerFileWindow, ThreeSelectedPointsGiveThreeFlagsAndTheClosingCallThenARefill)
+TEST_F(PerFileWindow, ThreeSelectedPointsGiveThreeFlagsAndTheClosingCallAndNoRefill)
 {
     frmMainForm* form = start();
     reportFile("/p/a.gpx");
@@ -274,35 +274,50 @@ TEST_F(PerFileWindow, ThreeSelectedPointsGiveThreeFlagsAndTheClosingCallThenARef
     EXPECT_EQ(deletes,
         (std::vector<std::vector<std::string>>{
             {"/p/a.gpx", "1", "4"}, {"/p/a.gpx", "1", "2"}, {"/p/a.gpx", "1", "0"}, {"/p/a.gpx", "0", "-1"}}));
-    // The track list is asked for again at once, so no row outlives the file's renumbering.
-    ASSERT_EQ(callsTo("getLayerProps").size(), 1u);
-    EXPECT_EQ(args(callsTo("getLayerProps")[0]), (std::vector<std::string>{"/p/a.gpx", "1"}));
+    // No list is asked for: a fill would compact the file, and Undo could bring the points back
+    // no more. The rows go.
+    EXPECT_TRUE(callsTo("getLayerProps").empty());
+    EXPECT_TRUE(callsTo("GetTrack").empty());
+    EXPECT_EQ(window->points.ListItems.Count(), 2);
     EXPECT_TRUE(window->points.Enabled());
 }
 
-TEST_F(PerFileWindow, DeletedWaypointsAndTracksAreSentAndTheirListsRefilled)
+// A deletion flags its objects and takes their rows out; the lists are asked for again only before
+// the window next names rows to the control (Refresh here), since a fill compacts the file and
+// Undo could bring nothing back after it.
+TEST_F(PerFileWindow, DeletedWaypointsAndTracksAreSentAndTheirRowsGo)
 {
     frmMainForm* form = start();
     reportFile("/p/a.gpx");
     frmTrackForm* window = openFromRowMenu(form, "/p/a.gpx");
     ASSERT_NE(window, nullptr);
-    for (int16_t t = 0; t < 3; ++t)
-        sendTrack("T" + std::to_string(t), 10, t);
-    sendWaypoint(0, "A");
-    sendWaypoint(1, "B");
+    const auto fillRows = [] {
+        for (int16_t t = 0; t < 3; ++t)
+            sendTrack("T" + std::to_string(t), 10, t);
+        sendWaypoint(0, "A");
+        sendWaypoint(1, "B");
+    };
+    const auto sent = [] {
+        std::vector<std::string> calls;
+        for (const RecordedCall& call : recordedCalls())
+            calls.push_back(call.member + "(" + call.args[1] + (call.args.size() > 2 ? "," + call.args[2] : "") + ")");
+        return calls;
+    };
+    fillRows();
     selectRows(window->tracks, {1, 3});
-    selectRows(window->wpoints, {2});
     apptest::resetRecordingControl();
     window->mnuDeleteTrack_Click();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"requestEditTrack(-3)", "requestEditTrack(-1)"}));
+    EXPECT_EQ(window->tracks.ListItems.Count(), 1);
+
+    window->cmdRefresh_Click();
+    EXPECT_EQ(callsTo("getLayerProps").size(), 2u) << "brought in step, then refreshed";
+    fillRows();
+    selectRows(window->wpoints, {2});
+    apptest::resetRecordingControl();
     window->mnuDelWp_Click();
-    std::vector<std::string> sent;
-    for (const RecordedCall& call : recordedCalls())
-        if (call.member != "getLayerProps")
-            sent.push_back(call.member + "(" + call.args[1] + (call.args.size() > 2 ? "," + call.args[2] : "") + ")");
-    EXPECT_EQ(sent,
-        (std::vector<std::string>{
-            "requestEditTrack(-3)", "requestEditTrack(-1)", "deletePoint(-1,1)", "deletePoint(0,-1)", "GetTrack(-1)"}));
-    EXPECT_EQ(callsTo("getLayerProps").size(), 1u);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"deletePoint(-1,1)", "deletePoint(0,-1)"}));
+    EXPECT_EQ(window->wpoints.ListItems.Count(), 1);
     EXPECT_EQ(window->points.ListItems.Count(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/port/tile_servers.h"
 
 #include "terrakit/core/host_services.h"
+#include "terrakit/tiles/custom_wms.h"
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/interaction.h"
@@ -94,6 +95,8 @@ TEST_F(MapKeysTest, LettersChooseTileSets)
         int16_t mode;
         int expected; // -1: unchanged
         int32_t hotkey1 = -1;
+        // The address of the server key 1 is bound to; empty: an entry the host emptied.
+        const char* server = "wms.example.invalid";
     };
     const int usTopo = serversFinestSet(serverWithMapKey('T'));
     const Case cases[] = {
@@ -106,16 +109,20 @@ TEST_F(MapKeysTest, LettersChooseTileSets)
         {"1 unbound: nothing", '1', kPanMode, -1},
         {"1 bound to server 2", '1', kPanMode, kFirstCustomWmsTileSet + 12, 2},
         {"1 bound beyond the custom servers: nothing", '1', kPanMode, -1, 100000},
+        {"1 bound to a removed server: nothing", '1', kPanMode, -1, 2, ""},
     };
     for (const Case& c : cases) {
         SetUp();
         paintInputs.mouseMode = c.mode;
         interaction.hotkeyWms1 = c.hotkey1;
+        const std::string serverBefore = customWms[2].customWmsServer;
+        customWms[2].customWmsServer = c.server;
         const int16_t before = view.TileSet;
         if (c.expected >= 0)
             showable(c.expected);
         press(c.key);
         EXPECT_EQ(view.TileSet, c.expected >= 0 ? c.expected : before) << c.name;
+        customWms[2].customWmsServer = serverBefore;
     }
 }
 
