@@ -82,6 +82,34 @@ TEST_F(MainWindowInput, AFileBrowserRowTakesNoNewNameAndAddFileLoadsItsFile)
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
 }
 
+// A double press in the file browser loads the file pressed; one on the empty space below the
+// files, with Ctrl held or not, loads nothing, whichever file was selected before.
+TEST_F(MainWindowInput, ADoublePressInTheFileBrowserLoadsTheFilePressedOnly)
+{
+    const std::string folder = dir.file("tracks");
+    std::filesystem::create_directories(folder);
+    for (const char* file : {"/a.gpx", "/b.gpx"})
+        testing_support::writeFile(folder + file, "<gpx/>");
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    testing_support::writeFile(iniPath, "[Settings]\r\nDefaultTrackDirectory=" + folder + "\r\n");
+    mapwright::frmMainForm& form = *shown();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    ASSERT_EQ(form.fileView.ListItems.Count(), 2);
+    QTableView* files = form.fileView.view();
+    const QRect last = files->visualRect(files->model()->index(1, 0));
+    const QPoint below(last.center().x(), last.bottom() + last.height());
+    ASSERT_LT(below.y(), files->viewport()->height()) << "no empty space below the files";
+    apptest::clickRow(form.fileView, 1);
+    apptest::resetRecordingControl();
+    for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        testinput::doublePress(files->viewport(), below, keys);
+        EXPECT_TRUE(callsTo("addTrack").empty()) << callsTo("addTrack")[0].args[0];
+    }
+    apptest::doublePressRow(form.fileView, 2);
+    ASSERT_EQ(callsTo("addTrack").size(), 1u);
+    EXPECT_EQ(callsTo("addTrack")[0].args[0], folder + "/b.gpx");
+}
+
 // "Unload File" from the right button's menu unloads the file right-clicked, also when another file
 // of the same name from another folder was selected; afterwards no file row is highlighted that
 // nobody chose, nor is a name editor opened on one.
