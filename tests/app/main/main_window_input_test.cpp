@@ -99,11 +99,12 @@ TEST_F(MainWindowInput, ADoublePressInTheFileBrowserLoadsTheFilePressedOnly)
     const QRect last = files->visualRect(files->model()->index(1, 0));
     const QPoint below(last.center().x(), last.bottom() + last.height());
     ASSERT_LT(below.y(), files->viewport()->height()) << "no empty space below the files";
-    apptest::clickRow(form.fileView, 1);
-    apptest::resetRecordingControl();
-    for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+        apptest::clickRow(form.fileView, 1);
+        apptest::resetRecordingControl();
         testinput::doublePress(files->viewport(), below, keys);
         EXPECT_TRUE(callsTo("addTrack").empty()) << callsTo("addTrack")[0].args[0];
+        EXPECT_EQ(form.fileView.SelectedIndexes(), std::vector<int>{1});
     }
     apptest::doublePressRow(form.fileView, 2);
     ASSERT_EQ(callsTo("addTrack").size(), 1u);

@@ -155,10 +155,9 @@ TEST_F(EveryWindowInput, EveryListBelowItsRowsDoesNothingAndARightPressChoosesTh
         form->Show(forms::vbModeless, main);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->window())) << w.name;
         for (forms::Control* control : std::vector<forms::Control*>(form->Controls())) {
-            if (!dynamic_cast<forms::ListEntries*>(control) || !control->widget()->isVisibleTo(form->window()))
-                continue;
+            // A list of entries shows them in a view of items.
             auto* view = qobject_cast<QAbstractItemView*>(control->widget());
-            if (!view || view->viewport()->height() < kRoomBelowTheRows)
+            if (!view || !view->isVisibleTo(form->window()) || view->viewport()->height() < kRoomBelowTheRows)
                 continue;
             SCOPED_TRACE(std::string(w.name) + ", " + control->Name());
             ++lists;
