@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -58,6 +59,42 @@ TEST_F(MainWindowInput, ADoublePressOnTheSelectedFileRowCentresTheMapAndEditsNoN
         QTest::keyClick(focus, Qt::Key_X);
     EXPECT_FALSE(nameEditorOpen(form));
     EXPECT_EQ(form.activeTracks.ListItems(1).Text(), name);
+}
+
+// A click on the selected file row followed, within the double-click time, by Up, Down or a click
+// on another row opens no name editor on any row: the next keys go into no file's name.
+TEST_F(MainWindowInput, TheNameEditorOpensOnNoRowOnceTheSelectionHasMoved)
+{
+    mapwright::frmMainForm& form = *shown();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    for (const char* path : {"/t/a.gpx", "/t/b.gpx", "/t/c.gpx"})
+        reportFile(path);
+    const std::vector<std::string> names = {form.activeTracks.ListItems(1).Text(),
+        form.activeTracks.ListItems(2).Text(), form.activeTracks.ListItems(3).Text()};
+    QTableView* rows = form.activeTracks.view();
+    const struct {
+        const char* after;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"Down", [&] { QTest::keyClick(rows, Qt::Key_Down); }},
+        {"Up", [&] { QTest::keyClick(rows, Qt::Key_Up); }},
+        {"a click on another row", [&] { apptest::clickRow(form.activeTracks, 3); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        // The second row chosen with the keys, then clicked once more.
+        apptest::clickRow(form.activeTracks, 1);
+        QTest::keyClick(rows, Qt::Key_Down);
+        apptest::clickRow(form.activeTracks, 2);
+        c.meanwhile();
+        forms_test::pumpFor(2 * QApplication::doubleClickInterval());
+        EXPECT_FALSE(nameEditorOpen(form));
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClick(focus, Qt::Key_X);
+        EXPECT_EQ((std::vector<std::string>{form.activeTracks.ListItems(1).Text(),
+                      form.activeTracks.ListItems(2).Text(), form.activeTracks.ListItems(3).Text()}),
+            names);
+    }
 }
 
 // A row of the file browser beside the folder list is a file on the disk by its name: it takes no
