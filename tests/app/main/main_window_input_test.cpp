@@ -72,21 +72,13 @@ TEST_F(MainWindowInput, TheNameEditorOpensOnNoRowOnceTheSelectionHasMoved)
     const std::vector<std::string> names = {form.activeTracks.ListItems(1).Text(),
         form.activeTracks.ListItems(2).Text(), form.activeTracks.ListItems(3).Text()};
     QTableView* rows = form.activeTracks.view();
-    const struct {
-        const char* after;
-        std::function<void()> meanwhile;
-    } cases[] = {
-        {"Down", [&] { QTest::keyClick(rows, Qt::Key_Down); }},
-        {"Up", [&] { QTest::keyClick(rows, Qt::Key_Up); }},
-        {"a click on another row", [&] { apptest::clickRow(form.activeTracks, 3); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.after);
-        // The second row chosen with the keys, then clicked once more.
+    // The second row chosen with the keys, clicked once more, then the selection moved by `move`.
+    const auto clickTheChosenRowThen = [&](const char* move, const std::function<void()>& moving) {
+        SCOPED_TRACE(move);
         apptest::clickRow(form.activeTracks, 1);
         QTest::keyClick(rows, Qt::Key_Down);
         apptest::clickRow(form.activeTracks, 2);
-        c.meanwhile();
+        moving();
         forms_test::pumpFor(2 * QApplication::doubleClickInterval());
         EXPECT_FALSE(nameEditorOpen(form));
         if (QWidget* focus = QApplication::focusWidget())
@@ -94,7 +86,10 @@ TEST_F(MainWindowInput, TheNameEditorOpensOnNoRowOnceTheSelectionHasMoved)
         EXPECT_EQ((std::vector<std::string>{form.activeTracks.ListItems(1).Text(),
                       form.activeTracks.ListItems(2).Text(), form.activeTracks.ListItems(3).Text()}),
             names);
-    }
+    };
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up})
+        clickTheChosenRowThen(key == Qt::Key_Down ? "Down" : "Up", [&] { QTest::keyClick(rows, key); });
+    clickTheChosenRowThen("a click on another row", [&] { apptest::clickRow(form.activeTracks, 3); });
 }
 
 // A row of the file browser beside the folder list is a file on the disk by its name: it takes no
