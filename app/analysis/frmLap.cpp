@@ -100,7 +100,7 @@ frmLapForm::frmLapForm() : ToolWindowForm("frmLap")
     wpcmd.Click = [this] { RunLapAnalysis(false, "", true); };
     laps.ItemClick = [this](forms::ListItem&) { ShowSelectedLaps(false); };
     laps.KeyUp = [this](int&, int) { ShowSelectedLaps(false); };
-    ActOnDoublePressedRow(laps, [this](forms::ListItem&) { ShowSelectedLaps(true); });
+    laps.DblClick = [this] { ShowSelectedLaps(true); };
     laps.ColumnClick = [this](forms::ColumnHeader& column) { laps_ColumnClick(column); };
 }
 

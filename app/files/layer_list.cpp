@@ -366,7 +366,6 @@ void FilesPaneForm::activeTracks_MouseDown(int Button, int /*Shift*/, float X, f
         return;
     // Rows are told apart by their files, not their names: two files of one name from two folders
     // are two rows, and the one-file menu acts on the one pointed at.
-    SelectRowForItsMenu(activeTracks, hit);
     if (activeTracks.SelectedIndexes().size() >= 2) {
         showFileRowMenu(true);
         return;

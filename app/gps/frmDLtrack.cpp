@@ -92,6 +92,7 @@ frmDLtrackForm::frmDLtrackForm() : Form("frmDLtrack")
     cmdSave.Caption("Save Selected");
     cmdDone.Caption("Save all tracks");
     cmdExit.Caption("Exit");
+    cmdExit.Cancel(true);
     Frame1.BorderStyle(forms::vbBSNone);
     Label2.Caption("Add more tracks from...");
     Label2.Move(0, 60, 2300, 255);

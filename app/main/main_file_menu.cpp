@@ -38,7 +38,7 @@ void frmMainForm::wireFileMenu()
 
 void frmMainForm::showFileRowMenu(bool severalFiles)
 {
-    PopupListMenu(*this, activeTracks, menus()[severalFiles ? MenuId::mnuMultiTrack : MenuId::mnuSingleTrack]);
+    PopupMenu(menus()[severalFiles ? MenuId::mnuMultiTrack : MenuId::mnuSingleTrack]);
 }
 
 } // namespace mapwright

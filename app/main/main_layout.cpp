@@ -242,7 +242,7 @@ void frmMainForm::wireFileEvents()
     activeTracks.MouseDown = [this](int Button, int Shift, float X, float Y) {
         activeTracks_MouseDown(Button, Shift, X, Y);
     };
-    ActOnDoublePressedRow(activeTracks, [this](forms::ListItem&) { centerOnSelectedFiles(); });
+    activeTracks.DblClick = [this] { centerOnSelectedFiles(); };
     activeTracks.MouseMove = [this](int, int, float, float) { setMinimizeImages(); };
     activeTracks.GotFocus = [this] { ListHasFocus = true; };
     activeTracks.LostFocus = [this] { ListHasFocus = false; };

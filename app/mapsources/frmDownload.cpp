@@ -76,6 +76,7 @@ frmDownloadForm::frmDownloadForm() : Form("frmDownload")
     lblprogress.Alignment(forms::vbCenter);
     OKButton.Caption("Start Download");
     CancelButton.Caption("Cancel");
+    CancelButton.Cancel(true);
     cmdHelp.Caption("Why are maps missing here, help?");
     ProgressBar1.Min(0);
     ProgressBar1.Max(100);

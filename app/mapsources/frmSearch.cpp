@@ -35,6 +35,7 @@ frmSearchForm::frmSearchForm() : Form("frmSearch")
     cmdNewSearch.Caption("Search");
     cmdGoto.Caption("Goto");
     cmdCancel.Caption("Cancel");
+    cmdCancel.Cancel(true);
     lblNote.WordWrap(true);
     lblNote.Caption(
         "Search requires internet access.  Based on Mapquest's nominatim service, based on OpenSreetMap Data.");

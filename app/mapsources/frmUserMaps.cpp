@@ -96,7 +96,10 @@ frmUserMapsForm::frmUserMapsForm() : Form("frmUserMaps")
 
     userMapsLV.ItemClick = [this](forms::ListItem&) { userMapsLV_Click(); };
     userMapsLV.ItemCheck = [this](forms::ListItem& row) { rowChecked(row); };
-    ActOnDoublePressedRow(userMapsLV, [this](forms::ListItem& row) { goToMapOf(row); });
+    userMapsLV.DblClick = [this] {
+        if (forms::ListItem* row = userMapsLV.SelectedItem())
+            goToMapOf(*row);
+    };
     userMapsLV.ColumnClick = [this](forms::ColumnHeader& header) {
         const int column = header.Index() - 1;
         if (userMapsLV.SortKey() == column)
@@ -260,10 +263,6 @@ void frmUserMapsForm::addPickedImage(const std::string& path)
 
 void frmUserMapsForm::cmdRemove_Click()
 {
-    const std::string question =
-        "Are you sure you wish to remove user map " + Frame1.Caption() + "?  (Calibration info will be lost)";
-    if (forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo) != forms::vbYes)
-        return;
     forms::ListItem* row = nullptr;
     for (int r = 1; r <= userMapsLV.ListItems.Count() && !row; ++r)
         if (userMapsLV.ListItems(r).Selected())
@@ -273,12 +272,19 @@ void frmUserMapsForm::cmdRemove_Click()
     const int index = findUserMapIndex(row->SubItems(1));
     if (index < 0)
         return;
+    // The question names the map that goes: the one the frame's caption names, as its row is chosen.
+    const std::string question =
+        "Are you sure you wish to remove user map " + record(index).FileName + "?  (Calibration info will be lost)";
+    if (forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo) != forms::vbYes)
+        return;
     SendUserMap(record(index).FileName, 0, false, UserMapCommand::RemoveImage);
     UserMaps.erase(UserMaps.begin() + index);
     UserMaps.emplace_back();
     --UserMapCount;
     repaint();
     userMapsLV.ListItems.Remove(row->Index());
+    // No map is chosen now: the frame names none.
+    Frame1.Caption("");
     enableMapControls(false);
 }
 

@@ -92,6 +92,7 @@ void frmOptionsForm::buildTabs()
     }
     cmdHelp.Caption("Help");
     cmdOK.Caption("OK");
+    cmdOK.Default(true);
     cmdCancel.Caption("Cancel");
     cmdCancel.Cancel(true);
     cmdHelp.Move(kPageLeft, 5980, 1095, 375);

@@ -87,8 +87,15 @@ void frmOptionsForm::connectListHandlers()
     txtColWidth.Change = [this] { txtColWidth_Change(); };
     zoomInText.MouseUp = [this](int, int, float, float) { zoomInText.Text("Hit key to assign"); };
     zoomOutText.MouseUp = [this](int, int, float, float) { zoomOutText.Text("Hit key to assign"); };
-    zoomInText.KeyDown = [this](int& KeyCode, int) { captureKey(zoomInText, ZoomInKey, KeyCode); };
-    zoomOutText.KeyDown = [this](int& KeyCode, int) { captureKey(zoomOutText, ZoomOutKey, KeyCode); };
+    // A key captured is the box's alone: Enter and Escape close nothing there.
+    zoomInText.KeyDown = [this](int& KeyCode, int) {
+        captureKey(zoomInText, ZoomInKey, KeyCode);
+        KeyCode = 0;
+    };
+    zoomOutText.KeyDown = [this](int& KeyCode, int) {
+        captureKey(zoomOutText, ZoomOutKey, KeyCode);
+        KeyCode = 0;
+    };
     GPSCombo.Click = [this] { GPSCombo_Click(); };
     // A port the user picks from the list or types is chosen now, with the device it stands for
     // now: the list shows bare numbers, and the same number may stand for another device than it

@@ -127,6 +127,7 @@ frmGeosnapForm::frmGeosnapForm() : ToolWindowForm("frmGeosnap")
     PrgBarGeosnap.Min(0);
     PrgBarGeosnap.Max(100);
     cmdOK.Caption("OK");
+    cmdOK.Default(true);
     cmdCancel.Caption("Cancel");
     cmdCancel.Cancel(true);
 

@@ -3,10 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
-#include <QTableView>
-#include <QTimer>
 #include <cmath>
-#include <memory>
 
 #include "platform/forms/app_screen.h"
 #include "platform/forms/canvas.h"
@@ -15,7 +12,6 @@
 #include "platform/forms/form.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/list_controls.h"
-#include "platform/forms/list_view.h"
 #include "platform/forms/static_controls.h"
 #include "platform/forms/text_controls.h"
 
@@ -103,51 +99,15 @@ bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch)
     return chosen;
 }
 
-void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu)
-{
-    form.PopupMenu(menu);
-    // Queued behind the press the list is about to take; a list closed with its window meanwhile
-    // takes nothing back.
-    QTimer::singleShot(0, list.view(), [&list, left = list.SelectedIndexes()] {
-        list.SelectedItem(nullptr);
-        for (int row : left)
-            if (row <= list.ListItems.Count())
-                list.ListItems(row).Selected(true);
-    });
-}
-
-void SelectRowForItsMenu(forms::ListView& list, forms::ListItem* underPointer)
-{
-    if (!underPointer || underPointer->Selected())
-        return;
-    list.SelectedItem(nullptr);
-    underPointer->Selected(true);
-}
-
-void ActOnDoublePressedRow(forms::ListView& list, std::function<void(forms::ListItem& pressed)> act)
-{
-    struct Point {
-        float x = 0, y = 0;
-    };
-    auto pressedAt = std::make_shared<Point>();
-    list.MouseDown = [pressedAt, ownMouseDown = list.MouseDown](int button, int shift, float x, float y) {
-        *pressedAt = {x, y};
-        if (ownMouseDown)
-            ownMouseDown(button, shift, x, y);
-    };
-    // The double press's second press has just been noted: the row under it is the row pressed.
-    list.DblClick = [&list, pressedAt, act = std::move(act)] {
-        if (forms::ListItem* row = list.HitTest(pressedAt->x, pressedAt->y))
-            act(*row);
-    };
-}
-
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take)
 {
     box.LostFocus = take;
     box.KeyDown = [take](int& KeyCode, int Shift) {
-        if (forms::IsEnterPressedAlone(KeyCode, Shift))
-            take();
+        if (!forms::IsEnterPressedAlone(KeyCode, Shift))
+            return;
+        // Enter finishes the typing and goes no further: it is no press of the window's OK.
+        KeyCode = 0;
+        take();
     };
 }
 

@@ -14,9 +14,6 @@ class ComboBox;
 class CommonDialog;
 class Form;
 class Label;
-class ListItem;
-class ListView;
-class Menu;
 class PictureBox;
 class TextBox;
 } // namespace forms
@@ -37,21 +34,8 @@ bool SetCursorMode(int mode);
 // Asks for a colour in the dialog, opened at the swatch's colour; the swatch takes the chosen
 // one. Cancel leaves the swatch as it was and answers false. The dialog's own settings are kept.
 bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch);
-// Shows a list's pop-up menu from the list's MouseDown. The list takes the press that asked for
-// the menu only after the menu's command has run, and would then select the row that has come to
-// lie under the pointer (a deletion refills the rows), which nobody chose: once it has taken the
-// press, the list gets back the selection the command left.
-void PopupListMenu(forms::Form& form, forms::ListView& list, forms::Menu& menu);
-// Before a list's pop-up menu: a right-clicked row outside the selection becomes the selection, so
-// that the menu's commands act on the row the user pointed at, however many rows share its text; a
-// row inside it keeps the selection whole, and so does a click beside the rows (no row).
-void SelectRowForItsMenu(forms::ListView& list, forms::ListItem* underPointer);
-// A list's double press acts on its rows only where it lands on one: `act` is given the row pressed
-// (its press has made it the selection, or added it with Ctrl). A double press on the empty space
-// below or beside the rows leaves the rows selected before and runs nothing, where a plain DblClick
-// would act on them. The press is noted ahead of the list's own MouseDown, which is set first.
-void ActOnDoublePressedRow(forms::ListView& list, std::function<void(forms::ListItem& pressed)> act);
-// Runs `take` when the user has finished typing into the box: on leaving it or on Enter. Taken at
+// Runs `take` when the user has finished typing into the box: on leaving it or on Enter, which goes
+// no further (no default button is pressed by it). Taken at
 // every keystroke, the steps on the way ("1" and "15" of "150") would be stored, sent and refused.
 void TakeWhenTypingIsFinished(forms::TextBox& box, const std::function<void()>& take);
 

@@ -141,7 +141,7 @@ frmAdvancedTrackForm::frmAdvancedTrackForm() : ToolWindowForm("frmAdvancedTrack"
     cmdProceed.Click = [this] { cmdProceed_Click(); };
     chkMaxDetail.Click = [this] { cmdProceed_Click(); };
     cmdCancel.Click = [this] { stopLongActions(); };
-    ActOnDoublePressedRow(trackView, [this](forms::ListItem&) { trackView_DblClick(); });
+    trackView.DblClick = [this] { trackView_DblClick(); };
     trackView.ColumnClick = [this](forms::ColumnHeader& column) { trackView_ColumnClick(column); };
 }
 

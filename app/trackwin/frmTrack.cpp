@@ -86,6 +86,7 @@ frmTrackForm::frmTrackForm() : TrackWindowBase("frmTrack")
     Text7.BackColor(forms::vbButtonFace);
     cmdGotoURL.Caption("Goto");
     cmdOK.Caption("OK");
+    cmdOK.Default(true);
     cmdCancel.Caption("Cancel");
     cmdCancel.Cancel(true);
     cmdRefresh.Caption(kRefreshCaption);
@@ -121,9 +122,9 @@ frmTrackForm::frmTrackForm() : TrackWindowBase("frmTrack")
     tracks.MouseDown = [this](int b, int s, float x, float y) { tracks_MouseDown(b, s, x, y); };
     points.MouseDown = [this](int b, int s, float x, float y) { points_MouseDown(b, s, x, y); };
     wpoints.MouseDown = [this](int b, int s, float x, float y) { wpoints_MouseDown(b, s, x, y); };
-    ActOnDoublePressedRow(tracks, [this](forms::ListItem&) { tracks_DblClick(); });
-    ActOnDoublePressedRow(points, [this](forms::ListItem&) { points_DblClick(); });
-    ActOnDoublePressedRow(wpoints, [this](forms::ListItem&) { wpoints_DblClick(); });
+    tracks.DblClick = [this] { tracks_DblClick(); };
+    points.DblClick = [this] { points_DblClick(); };
+    wpoints.DblClick = [this] { wpoints_DblClick(); };
     wpoints.OLEDragDrop = [this](forms::DataObject& d, int&, int, int, float, float) { wpoints_OLEDragDrop(d); };
     mnuShowPoints.Click = [this] { mnuShowPoints_Click(); };
     mnuDelPoints.Click = [this] { mnuDelPoints_Click(); };

@@ -229,29 +229,24 @@ bool frmTrackForm::prepareWaypointMenu(forms::ListItem* underPointer)
 {
     if (!underPointer)
         return false;
-    // Waypoints are told apart by their rows, not their names: a selected "Water" elsewhere in the
-    // list is no reason to delete it with the "Water" right-clicked.
-    SelectRowForItsMenu(wpoints, underPointer);
     mnuEdWp.Visible(selectedCount(wpoints) <= 1);
     return true;
 }
 
-void frmTrackForm::tracks_MouseDown(int Button, int, float X, float Y)
+void frmTrackForm::tracks_MouseDown(int Button, int, float, float)
 {
     if (Button != forms::vbRightButton)
         return;
-    SelectRowForItsMenu(tracks, tracks.HitTest(X, Y));
     prepareTrackMenu();
-    PopupListMenu(*this, tracks, mnutRightClick);
+    PopupMenu(mnutRightClick);
 }
 
-void frmTrackForm::points_MouseDown(int Button, int, float X, float Y)
+void frmTrackForm::points_MouseDown(int Button, int, float, float)
 {
     if (Button != forms::vbRightButton)
         return;
-    SelectRowForItsMenu(points, points.HitTest(X, Y));
     preparePointMenu();
-    PopupListMenu(*this, points, mnuRightClick);
+    PopupMenu(mnuRightClick);
 }
 
 void frmTrackForm::wpoints_MouseDown(int Button, int, float X, float Y)
@@ -259,7 +254,7 @@ void frmTrackForm::wpoints_MouseDown(int Button, int, float X, float Y)
     if (Button != forms::vbRightButton)
         return;
     if (prepareWaypointMenu(wpoints.HitTest(X, Y)))
-        PopupListMenu(*this, wpoints, mnuwRightClick);
+        PopupMenu(mnuwRightClick);
 }
 
 } // namespace mapwright

@@ -33,6 +33,7 @@ frmSnakesForm::frmSnakesForm() : Form("frmSnakes")
     Label4.Caption("Omega");
     Text3.Text("2.0");
     OKButton.Caption("OK");
+    OKButton.Default(true);
     CancelButton.Caption("Cancel");
     CancelButton.Cancel(true);
 

@@ -88,7 +88,9 @@ frmSplineForm::frmSplineForm() : Form("frmSpline")
     Paramcheck.Caption("Use Nonuniform Parameterization");
     Paramcheck.Value(forms::vbChecked);
     cmdOK.Caption("OK");
+    cmdOK.Default(true);
     cmdCancle.Caption("Cancel");
+    cmdCancle.Cancel(true);
     optSimp.Value(true);
     layOut();
 
@@ -117,8 +119,12 @@ frmSplineForm::frmSplineForm() : Form("frmSpline")
             requestPreview(Preview::Spline);
     };
     Paramcheck.Click = [this] { requestPreview(Preview::Spline); };
+    // Enter in the box applies it and goes no further: OK is another step.
     simpbox.KeyDown = [this](int& KeyCode, int) {
-        if (KeyCode == kSplineEnter && !refusedFraction(simpbox, kSimplifyNotWhole))
+        if (KeyCode != kSplineEnter)
+            return;
+        KeyCode = 0;
+        if (!refusedFraction(simpbox, kSimplifyNotWhole))
             applySimplifyBox();
     };
     simpbox.KeyPress = [](int& KeyAscii) { numberKeysOnly(KeyAscii); };

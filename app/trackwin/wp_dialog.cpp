@@ -212,6 +212,7 @@ WPDialogForm::WPDialogForm() : ToolWindowForm("WPDialog")
     Label11.Caption(
         "Note: Coordinates entered will be interpreted using the datum selected in the preferences dialog.");
     OKButton.Caption("OK");
+    OKButton.Default(true);
     CancelButton.Caption("Cancel");
     cmdHelp.Caption("Help");
     for (forms::TextBox* box : {&NameBox, &CommentBox, &TypeBox, &URLBox, &URLNameBox})

@@ -11,6 +11,7 @@
 #include "platform/forms/colors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/form_window.h"
+#include "platform/forms/list_entries.h"
 #include "platform/forms/runtime.h"
 
 namespace forms {
@@ -41,13 +42,19 @@ protected:
             break;
         }
         case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            if (auto* list = dynamic_cast<ListEntries*>(owner_))
+                return listMouse(*list, watched, static_cast<QMouseEvent*>(event));
+            if (event->type() != QEvent::MouseButtonDblClick) {
+                deliverMouse(watched, static_cast<QMouseEvent*>(event), event->type());
+                break;
+            }
             // The window system's second press of a double press reaches the widget as the
             // double click alone; the control hears it as a press first, as it hears every press.
             deliverMouse(watched, static_cast<QMouseEvent*>(event), QEvent::MouseButtonPress);
             owner_->onDoubleClick();
             break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
         case QEvent::MouseMove: deliverMouse(watched, static_cast<QMouseEvent*>(event), event->type()); break;
         default: break;
         }
@@ -55,13 +62,40 @@ protected:
     }
 
 private:
+    // The rules of every list (list_entries.h): the right button's presses and releases, and every
+    // press beside the entries, are the layer's alone; a double press raises DblClick only on the
+    // entry its first press chose. True when the list itself must not see the event.
+    bool listMouse(ListEntries& list, QObject* watched, QMouseEvent* mouse)
+    {
+        const bool press = mouse->type() != QEvent::MouseButtonRelease;
+        if (mouse->button() == Qt::RightButton) {
+            if (press)
+                RightPressed(list, inControl(watched, mouse));
+            deliverMouse(watched, mouse, press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+            return true;
+        }
+        deliverMouse(watched, mouse, press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+        if (!press)
+            return false;
+        const QPointF at = inControl(watched, mouse);
+        if (list.entryAt(at) < 0)
+            return true;
+        if (mouse->type() == QEvent::MouseButtonDblClick && DoublePressOnAnEntry(list, at))
+            owner_->onDoubleClick();
+        return false;
+    }
+    // A part inside the control (a list's viewport) reports from the control's corner.
+    QPointF inControl(QObject* watched, QMouseEvent* mouse) const
+    {
+        QPointF at = mouse->position();
+        if (auto* part = qobject_cast<QWidget*>(watched); part && part != owner_->widget())
+            at = part->mapTo(owner_->widget(), at);
+        return at;
+    }
     void deliverMouse(QObject* watched, QMouseEvent* mouse, QEvent::Type type)
     {
         int button = type == QEvent::MouseMove ? ButtonMaskOf(mouse->buttons()) : ButtonMaskOf(mouse->button());
-        QPointF at = mouse->position();
-        // A part inside the control (a list's viewport) reports from the control's corner.
-        if (auto* part = qobject_cast<QWidget*>(watched); part && part != owner_->widget())
-            at = part->mapTo(owner_->widget(), at);
+        const QPointF at = inControl(watched, mouse);
         owner_->onMouse(type, button, ShiftMaskOf(mouse->modifiers()), at.x(), at.y());
     }
 

@@ -134,6 +134,7 @@ private:
 DirListBox::DirListBox(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new Keys(this))
 {
+    watch(list()->viewport());
     path_ = QDir::currentPath().toStdString();
     fill();
     QObject::connect(
@@ -142,6 +143,14 @@ DirListBox::DirListBox(ControlParent* parent, std::string name, int index)
 }
 
 QListWidget* DirListBox::list() const { return static_cast<QListWidget*>(widget()); }
+
+void DirListBox::chooseEntry(int entry)
+{
+    list()->setCurrentRow(entry, QItemSelectionModel::ClearAndSelect);
+    fire("Click", Click);
+}
+
+QAbstractItemView* DirListBox::entriesView() const { return list(); }
 
 void DirListBox::Path(const std::string& folder)
 {
@@ -216,6 +225,7 @@ void DirListBox::userOpened(int row)
 FileListBox::FileListBox(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new QListWidget)
 {
+    watch(list()->viewport());
     path_ = QDir::currentPath().toStdString();
     fill();
     QObject::connect(list(), &QListWidget::currentRowChanged, [this](int now) {
@@ -227,6 +237,10 @@ FileListBox::FileListBox(ControlParent* parent, std::string name, int index)
 }
 
 QListWidget* FileListBox::list() const { return static_cast<QListWidget*>(widget()); }
+
+void FileListBox::chooseEntry(int entry) { list()->setCurrentRow(entry, QItemSelectionModel::ClearAndSelect); }
+
+QAbstractItemView* FileListBox::entriesView() const { return list(); }
 
 void FileListBox::Path(const std::string& folder)
 {

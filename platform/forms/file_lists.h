@@ -10,6 +10,7 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
+#include "platform/forms/list_entries.h"
 
 class QListWidget;
 class QComboBox;
@@ -35,7 +36,7 @@ private:
     ValueEvent<int> changed_{-1};
 };
 
-class DirListBox : public Control {
+class DirListBox : public Control, public ListEntries {
 public:
     DirListBox(ControlParent* parent, std::string name, int index = -1);
     std::string Path() const { return path_; }
@@ -56,6 +57,8 @@ private:
     class Keys;
     QListWidget* list() const;
     void fill();
+    void chooseEntry(int entry) override;
+    QAbstractItemView* entriesView() const override;
     void userOpened(int row);
 
     std::string path_;
@@ -63,7 +66,7 @@ private:
     std::vector<std::string> folders_;
 };
 
-class FileListBox : public Control {
+class FileListBox : public Control, public ListEntries {
 public:
     FileListBox(ControlParent* parent, std::string name, int index = -1);
     std::string Path() const { return path_; }
@@ -88,6 +91,8 @@ public:
 private:
     QListWidget* list() const;
     void fill();
+    void chooseEntry(int entry) override;
+    QAbstractItemView* entriesView() const override;
 
     std::string path_;
     std::string pattern_ = "*.*";

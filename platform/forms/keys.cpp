@@ -242,10 +242,15 @@ bool KeyRouting::keyPress(Form& form, Control* control, QWidget* target, const Q
     int code = VirtualKeyOf(key.key(), key.modifiers());
     int shift = shiftOf(key, true);
     bool preview = form.KeyPreview() || !control;
+    const int pressed = code;
     if (preview)
         form.raise("Form_KeyDown", [&] { form.Form_KeyDown(code, shift); });
     if (control && code != 0 && control->KeyDown)
         control->fire("KeyDown", [&] { control->KeyDown(code, shift); });
+    // A key a KeyDown handler consumed (KeyCode set to 0) goes no further: no KeyPress, and the
+    // control never sees it, whether it types a character or moves the control's value.
+    if (pressed != 0 && code == 0)
+        return true;
 
     int ascii = KeyAsciiOf(key);
     if (ascii == 0)

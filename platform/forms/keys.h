@@ -3,8 +3,8 @@
 // (Shift 1, Ctrl 2, Alt 4), and the character code in KeyPress. With KeyPreview on, a form's
 // Form_KeyDown, Form_KeyPress and Form_KeyUp run before the focused control's handlers; a
 // KeyPress handler may rewrite KeyAscii (the control receives the new character) or set it to
-// 0 (the character is dropped). A KeyDown handler that sets KeyCode to 0 keeps the control's
-// own KeyDown handler from running.
+// 0 (the character is dropped). A KeyDown handler that sets KeyCode to 0 consumes the key: the
+// control's own KeyDown handler does not run, no KeyPress follows and the control never sees it.
 #include <QKeyEvent>
 
 namespace forms {

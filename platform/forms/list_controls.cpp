@@ -204,6 +204,10 @@ ListBox::ListBox(ControlParent* parent, std::string name, int index)
 
 QListWidget* ListBox::list() const { return static_cast<QListWidget*>(widget()); }
 
+void ListBox::chooseEntry(int entry) { list()->setCurrentRow(entry, QItemSelectionModel::ClearAndSelect); }
+
+QAbstractItemView* ListBox::entriesView() const { return list(); }
+
 void ListBox::resync() { clicked_.resync(list()->currentRow()); }
 
 void ListBox::AddItem(const std::string& item, int at)
@@ -218,7 +222,15 @@ void ListBox::RemoveItem(int index)
 {
     requireItem(*this, index, ListCount());
     QSignalBlocker blocker(list());
+    // Qt would choose the item after the one removed: the items chosen are the user's.
+    QItemSelectionModel* selection = list()->selectionModel();
+    const bool tookTheCurrentItem = list()->currentRow() == index;
+    const QItemSelection kept = selection->selection();
     delete list()->takeItem(index);
+    if (tookTheCurrentItem) {
+        selection->clear();
+        selection->select(kept, QItemSelectionModel::Select);
+    }
     resync();
 }
 

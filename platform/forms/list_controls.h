@@ -7,6 +7,7 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
+#include "platform/forms/list_entries.h"
 
 class QComboBox;
 class QListWidget;
@@ -54,7 +55,7 @@ private:
     ValueEvent<std::string> changed_;
 };
 
-class ListBox : public Control {
+class ListBox : public Control, public ListEntries {
 public:
     ListBox(ControlParent* parent, std::string name, int index = -1);
 
@@ -82,6 +83,8 @@ public:
 private:
     QListWidget* list() const;
     void resync();
+    void chooseEntry(int entry) override;
+    QAbstractItemView* entriesView() const override;
 
     ValueEvent<int> clicked_{-1};
 };

@@ -288,11 +288,21 @@ protected:
     {
         // A double press is no edit, but Qt must hear of it: it stops the label editor that the
         // first press on the selected row had set to open once the double-click time passed.
-        if (trigger == DoubleClicked)
+        if (trigger == DoubleClicked) {
+            clickedRow_ = QPersistentModelIndex();
             return QTableView::edit(index, trigger, event);
+        }
         if (!list_ || !index.isValid() || index.column() != 0 || !(model()->flags(index) & Qt::ItemIsEditable))
             return QTableView::edit(index, trigger, event);
         if (trigger != NoEditTriggers && (editTriggers() & trigger) == 0 && trigger != AllEditTriggers)
+            return false;
+        // A click on the selected row: Qt opens the editor once the double-click time has passed,
+        // on the row the keys are on by then. It opens on the row clicked only, and only while
+        // that row is still the chosen one: a key or a click that moved the selection meanwhile
+        // opens none.
+        if (trigger == SelectedClicked)
+            clickedRow_ = index;
+        else if (trigger == AllEditTriggers && !event && !asked_ && !stillTheClickedRow(index))
             return false;
         if (state() == EditingState)
             return false;
@@ -300,6 +310,22 @@ protected:
             return false;
         asked_ = false;
         return QTableView::edit(index, trigger, event);
+    }
+    bool stillTheClickedRow(const QModelIndex& index)
+    {
+        const bool still = clickedRow_.isValid() && clickedRow_ == index && selectionModel()->isSelected(index);
+        clickedRow_ = QPersistentModelIndex();
+        return still;
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        clickedRow_ = QPersistentModelIndex();
+        QTableView::currentChanged(current, previous);
+    }
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        clickedRow_ = QPersistentModelIndex();
+        QTableView::selectionChanged(selected, deselected);
     }
 
     // Keys move from row to row: Home and End go to the first and the last row; in a list of whole
@@ -473,6 +499,8 @@ public:
 private:
     ListView* list_;
     bool asked_ = false;
+    // The selected row last clicked, on which the label editor may open.
+    QPersistentModelIndex clickedRow_;
 };
 
 // ---- columns ---------------------------------------------------------------------------------
@@ -761,7 +789,15 @@ void ListItems::Remove(int index)
     size_t at = static_cast<size_t>(index - 1);
     if (items[at] && !items[at]->key_.empty())
         list_.keys_.erase(items[at]->key_);
+    // Qt would choose the row after the one the keys were on: the rows chosen are the user's.
+    QItemSelectionModel* selection = list_.view()->selectionModel();
+    const bool tookTheCurrentRow = selection->currentIndex().row() == static_cast<int>(at);
+    const QItemSelection kept = selection->selection();
     list_.model_->removeOne(static_cast<int>(at));
+    if (tookTheCurrentRow) {
+        selection->clear();
+        selection->select(kept, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     items.erase(items.begin() + static_cast<ptrdiff_t>(at));
     list_.sourceRows_.erase(list_.sourceRows_.begin() + static_cast<ptrdiff_t>(at));
     list_.renumber(at);
@@ -851,6 +887,16 @@ void ListView::userChoseRow(int row)
             ItemClick(item);
     });
 }
+
+void ListView::chooseEntry(int entry)
+{
+    announcePending();
+    const QModelIndex at = model_->index(entry, 0);
+    view()->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    userChoseRow(entry);
+}
+
+QAbstractItemView* ListView::entriesView() const { return view(); }
 
 void ListView::announcePending() const { model_->announce(static_cast<int>(items_.size())); }
 

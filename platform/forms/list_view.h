@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/forms/control.h"
+#include "platform/forms/list_entries.h"
 
 class QTableView;
 
@@ -206,7 +207,7 @@ private:
     ListView& list_;
 };
 
-class ListView : public Control {
+class ListView : public Control, public ListEntries {
 public:
     ListView(ControlParent* parent, std::string name, int index = -1);
     ~ListView() override;
@@ -288,6 +289,8 @@ private:
     class View;
     // Raises ItemClick for the row the user clicked or reached with the keys.
     void userChoseRow(int row);
+    void chooseEntry(int entry) override;
+    QAbstractItemView* entriesView() const override;
 
     // Rows appended while the view cannot see them are announced at once when it can.
     void announcePending() const;

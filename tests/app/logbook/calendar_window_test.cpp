@@ -121,6 +121,32 @@ TEST_F(CalendarWindow, ARealDoublePressOnADayCentresTheMap)
     EXPECT_EQ(CurrentLogEntry, 0);
 }
 
+// Page Down and Page Up turn the month by one, whichever control has the focus: the window's key
+// handler consumes them, and the month and year lists never take them as well.
+TEST_F(CalendarWindow, PageDownAndPageUpTurnOneMonthWhereverTheFocusIs)
+{
+    frmCalanderForm& calendar = *frmCalander;
+    calendar.showMonth({2010, 12});
+    calendar.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar.window()));
+    calendar.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(calendar.window()));
+    const auto shown = [&] { return std::make_pair(calendar.Comboyear.Text(), calendar.ComboMonth.ListIndex()); };
+    for (forms::ComboBox* list : {&calendar.ComboMonth, &calendar.Comboyear}) {
+        SCOPED_TRACE(list->Name());
+        calendar.showMonth({2010, 12});
+        testinput::click(list->widget());
+        ASSERT_TRUE(forms_test::pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(forms_test::pumpUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        QTest::keyClick(calendar.window()->windowHandle(), Qt::Key_PageDown);
+        EXPECT_EQ(shown(), std::make_pair(std::string("2011"), 0));
+        list->SetFocus();
+        QTest::keyClick(calendar.window()->windowHandle(), Qt::Key_PageUp);
+        EXPECT_EQ(shown(), std::make_pair(std::string("2010"), 11));
+    }
+}
+
 TEST_F(CalendarWindow, TheMonthShowsEntriesWithTheirPictures)
 {
     AppendLogEntry(entryOn("07-04-2010", "first", "Cycling"));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -60,6 +61,37 @@ TEST_F(MainWindowInput, ADoublePressOnTheSelectedFileRowCentresTheMapAndEditsNoN
     EXPECT_EQ(form.activeTracks.ListItems(1).Text(), name);
 }
 
+// A click on the selected file row followed, within the double-click time, by Up, Down or a click
+// on another row opens no name editor on any row: the next keys go into no file's name.
+TEST_F(MainWindowInput, TheNameEditorOpensOnNoRowOnceTheSelectionHasMoved)
+{
+    mapwright::frmMainForm& form = *shown();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    for (const char* path : {"/t/a.gpx", "/t/b.gpx", "/t/c.gpx"})
+        reportFile(path);
+    const std::vector<std::string> names = {form.activeTracks.ListItems(1).Text(),
+        form.activeTracks.ListItems(2).Text(), form.activeTracks.ListItems(3).Text()};
+    QTableView* rows = form.activeTracks.view();
+    // The second row chosen with the keys, clicked once more, then the selection moved by `move`.
+    const auto clickTheChosenRowThen = [&](const char* move, const std::function<void()>& moving) {
+        SCOPED_TRACE(move);
+        apptest::clickRow(form.activeTracks, 1);
+        QTest::keyClick(rows, Qt::Key_Down);
+        apptest::clickRow(form.activeTracks, 2);
+        moving();
+        forms_test::pumpFor(2 * QApplication::doubleClickInterval());
+        EXPECT_FALSE(nameEditorOpen(form));
+        if (QWidget* focus = QApplication::focusWidget())
+            QTest::keyClick(focus, Qt::Key_X);
+        EXPECT_EQ((std::vector<std::string>{form.activeTracks.ListItems(1).Text(),
+                      form.activeTracks.ListItems(2).Text(), form.activeTracks.ListItems(3).Text()}),
+            names);
+    };
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up})
+        clickTheChosenRowThen(key == Qt::Key_Down ? "Down" : "Up", [&] { QTest::keyClick(rows, key); });
+    clickTheChosenRowThen("a click on another row", [&] { apptest::clickRow(form.activeTracks, 3); });
+}
+
 // A row of the file browser beside the folder list is a file on the disk by its name: it takes no
 // new name in place, and "Add File >>" loads the file the row shows.
 TEST_F(MainWindowInput, AFileBrowserRowTakesNoNewNameAndAddFileLoadsItsFile)
@@ -80,6 +112,35 @@ TEST_F(MainWindowInput, AFileBrowserRowTakesNoNewNameAndAddFileLoadsItsFile)
     ASSERT_EQ(callsTo("addTrack").size(), 1u);
     EXPECT_EQ(callsTo("addTrack")[0].args[0], folder + "/walk.gpx");
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+}
+
+// A double press in the file browser loads the file pressed; one on the empty space below the
+// files, with Ctrl held or not, loads nothing, whichever file was selected before.
+TEST_F(MainWindowInput, ADoublePressInTheFileBrowserLoadsTheFilePressedOnly)
+{
+    const std::string folder = dir.file("tracks");
+    std::filesystem::create_directories(folder);
+    for (const char* file : {"/a.gpx", "/b.gpx"})
+        testing_support::writeFile(folder + file, "<gpx/>");
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    testing_support::writeFile(iniPath, "[Settings]\r\nDefaultTrackDirectory=" + folder + "\r\n");
+    mapwright::frmMainForm& form = *shown();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
+    ASSERT_EQ(form.fileView.ListItems.Count(), 2);
+    QTableView* files = form.fileView.view();
+    const QRect last = files->visualRect(files->model()->index(1, 0));
+    const QPoint below(last.center().x(), last.bottom() + last.height());
+    ASSERT_LT(below.y(), files->viewport()->height()) << "no empty space below the files";
+    for (const Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+        apptest::clickRow(form.fileView, 1);
+        apptest::resetRecordingControl();
+        testinput::doublePress(files->viewport(), below, keys);
+        EXPECT_TRUE(callsTo("addTrack").empty()) << callsTo("addTrack")[0].args[0];
+        EXPECT_EQ(form.fileView.SelectedIndexes(), std::vector<int>{1});
+    }
+    apptest::doublePressRow(form.fileView, 2);
+    ASSERT_EQ(callsTo("addTrack").size(), 1u);
+    EXPECT_EQ(callsTo("addTrack")[0].args[0], folder + "/b.gpx");
 }
 
 // "Unload File" from the right button's menu unloads the file right-clicked, also when another file

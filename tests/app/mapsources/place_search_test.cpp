@@ -2,6 +2,7 @@
 // again, going to a hit; and the real engine answering from a fixture served on 127.0.0.1.
 #include "terrakit/tiles/place_search.h"
 
+#include <QListWidget>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -122,6 +123,32 @@ TEST_F(PlaceSearch, AnEmptyTextSearchesNothingAndGotoWithoutASelectionTakesTheFi
     frmSearch->gotoSelected();
     ASSERT_EQ(argumentsOfCalls("gotoSearchResult").size(), 1u);
     EXPECT_EQ(argumentsOfCalls("gotoSearchResult")[0], (std::vector<std::string>{"0", "0"}));
+}
+
+// A double press on a hit goes to that hit; one on the empty space below the hits goes nowhere,
+// whichever hit was chosen before, and a right click chooses the hit it lands on as a click does.
+TEST_F(PlaceSearch, ADoublePressGoesToTheHitPressedOnly)
+{
+    for (const char* place : {"Flagstaff", "Sedona", "Winslow"})
+        frmSearch->addResult(place, -111.6, 35.2);
+    frmSearch->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmSearch->window()));
+    auto* hits = static_cast<QListWidget*>(frmSearch->searchResults.widget());
+    const auto hitPlace = [&](int row) { return hits->visualItemRect(hits->item(row)).center(); };
+    const QRect last = hits->visualItemRect(hits->item(hits->count() - 1));
+    const QPoint below(last.center().x(), last.bottom() + last.height());
+    ASSERT_LT(below.y(), hits->viewport()->height()) << "no empty space below the hits";
+    testinput::click(hits->viewport(), hitPlace(1));
+    apptest::resetRecordingControl();
+    testinput::doublePress(hits->viewport(), below);
+    EXPECT_TRUE(argumentsOfCalls("gotoSearchResult").empty()) << argumentsOfCalls("gotoSearchResult")[0][0];
+    EXPECT_EQ(frmSearch->searchResults.ListIndex(), 1);
+
+    testinput::click(hits->viewport(), hitPlace(2), Qt::RightButton);
+    EXPECT_EQ(frmSearch->searchResults.ListIndex(), 2);
+    testinput::click(frmSearch->cmdGoto.widget());
+    testinput::doublePress(hits->viewport(), hitPlace(0));
+    EXPECT_EQ(argumentsOfCalls("gotoSearchResult"), (std::vector<std::vector<std::string>>{{"2", "0"}, {"0", "0"}}));
 }
 
 std::string fixtureText()

@@ -1,6 +1,7 @@
 // The user-map library window against the recording control: maps added, switched, faded and
 // removed reach the control and the library together; a full library refuses a map before the
 // control takes it; calibration points from the control land in the map's record.
+#include <QSettings>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/list_rows.h"
@@ -8,6 +9,7 @@
 
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmUserMaps.h"
+#include "app/shell/settings_vars.h"
 
 namespace user_maps_test {
 
@@ -134,6 +136,33 @@ TEST_F(UserMapLibrary, ARowTakesNoNewName)
     apptest::tryRenamingRow(frmUserMaps->userMapsLV, 1, "zz");
     EXPECT_EQ(frmUserMaps->userMapsLV.ListItems(1).Text(), "a");
     EXPECT_EQ(UserMaps[0].Name, "a");
+}
+
+// A right click on a row chooses it as a click does: the frame's caption names its map, and Remove
+// Map asks about that map and removes it; the map chosen before stays, in the settings file too.
+TEST_F(UserMapLibrary, RemoveMapAsksAboutAndRemovesTheMapRightClicked)
+{
+    frmUserMaps->addPickedImage("/maps/map1.jpg");
+    frmUserMaps->addPickedImage("/maps/map2.jpg");
+    frmUserMaps->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmUserMaps->window()));
+    forms::ListView& list = frmUserMaps->userMapsLV;
+    apptest::clickRow(list, 1);
+    apptest::rightClickRow(list, 2);
+    EXPECT_EQ(frmUserMaps->Frame1.Caption(), "/maps/map2.jpg");
+    boxes->answer(forms::vbYes);
+    testinput::click(frmUserMaps->cmdRemove.widget());
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Are you sure you wish to remove user map /maps/map2.jpg?  (Calibration info will be lost)");
+    // No map is chosen afterwards: Remove Map asks about none and removes none.
+    EXPECT_EQ(frmUserMaps->Frame1.Caption(), "");
+    testinput::click(frmUserMaps->cmdRemove.widget());
+    EXPECT_EQ(boxes->asked().size(), 1u);
+    ASSERT_TRUE(mapwright::SaveSettings());
+    QSettings saved(QString::fromStdString(dir.file("data") + "/Mapwright/Mapwright.ini"), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("User Maps/UserFilename0").toString().toStdString(), "/maps/map1.jpg");
+    EXPECT_FALSE(saved.contains("User Maps/UserFilename1"));
 }
 
 TEST_F(UserMapLibrary, RemovalTakesTheSelectedMapOutOfBoth)

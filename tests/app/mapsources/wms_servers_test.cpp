@@ -182,6 +182,48 @@ TEST_F(WmsServersWindow, AddedEditedAndRemovedServersRoundTripThroughTheSettings
     EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Gamma"))].InternalNum, builtIn + 2);
 }
 
+// A right click on a server's row chooses it as a click does: its name, address and request show,
+// Save Changes writes into it and Remove asks about it and removes it; the server clicked before
+// keeps what it had, in the settings file written at the end too.
+TEST_F(WmsServersWindow, TheServerRightClickedIsTheOneShownSavedAndRemoved)
+{
+    frmWMS->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmWMS->window()));
+    typeNewServer("Alpha", "alpha.example");
+    typeNewServer("Beta", "beta.example");
+    typeNewServer("Gamma", "gamma.example");
+    apptest::clickRow(frmWMS->wmsLV, rowOf("Alpha"));
+    apptest::rightClickRow(frmWMS->wmsLV, rowOf("Beta"));
+    EXPECT_EQ(frmWMS->nametext.Text(), "Beta");
+    EXPECT_EQ(frmWMS->serverText.Text(), "beta.example");
+    EXPECT_EQ(frmWMS->requestText.Text(), "/wms?LAYERS=Beta");
+    apptest::typeOver(frmWMS->serverText, "beta2.example");
+    testinput::click(frmWMS->cmdUpdate.widget());
+
+    apptest::rightClickRow(frmWMS->wmsLV, rowOf("Gamma"));
+    EXPECT_EQ(frmWMS->nametext.Text(), "Gamma");
+    boxes->answer(forms::vbYes);
+    testinput::click(frmWMS->cmdRemove.widget());
+    ASSERT_FALSE(boxes->asked().empty());
+    EXPECT_EQ(boxes->asked().back().prompt.rfind("Are you sure you wish to remove WMS Server Gamma?", 0), 0u)
+        << boxes->asked().back().prompt;
+
+    forms::Unload(*frmWMS);
+    forms::Unload(*main);
+    QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    saved.beginGroup("CustomWMS");
+    // The list ends at the first number without a server, as the program reads it.
+    std::map<std::string, std::string> servers;
+    for (int n = 0; saved.contains("Server" + QString::number(n)); ++n)
+        servers[saved.value("DispName" + QString::number(n)).toString().toStdString()] =
+            saved.value("Server" + QString::number(n)).toString().toStdString();
+    EXPECT_EQ(servers.count("Gamma"), 0u);
+    ASSERT_EQ(servers.count("Alpha"), 1u);
+    ASSERT_EQ(servers.count("Beta"), 1u);
+    EXPECT_EQ(servers.at("Alpha"), "alpha.example");
+    EXPECT_EQ(servers.at("Beta"), "beta2.example");
+}
+
 // A server the user adds is fetched by a batch download only at the steps the user ticks there.
 TEST_F(WmsServersWindow, ANewServerIsOfferedForNoBatchStep)
 {

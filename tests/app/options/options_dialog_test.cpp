@@ -408,9 +408,9 @@ TEST_F(OptionsDialog, NoTileSetAmongTheFirst26StoresNothing)
         "At least one tileset must be active!  Re-enable one of the tilesets.");
 }
 
-// The width box shows the width of the column selected, whether the row was clicked or reached
-// with the arrow keys.
-TEST_F(OptionsDialog, TheWidthFollowsAColumnReachedWithTheArrowKeys)
+// The width box shows the width of the column selected, whether the row was clicked, reached with
+// the arrow keys or right-clicked.
+TEST_F(OptionsDialog, TheWidthFollowsAColumnReachedWithTheArrowKeysOrARightClick)
 {
     frmOptionsForm& o = openOnFixture();
     o.Show();
@@ -429,6 +429,12 @@ TEST_F(OptionsDialog, TheWidthFollowsAColumnReachedWithTheArrowKeys)
     for (int row = 2; row <= kRows; ++row) {
         QTest::keyClick(o.listCols.view(), Qt::Key_Down);
         EXPECT_EQ(o.txtColWidth.Text(), clicked[static_cast<size_t>(row - 1)]) << "row " << row;
+    }
+    apptest::clickRow(o.listCols, 1);
+    for (int row = kRows; row >= 2; --row) {
+        apptest::rightClickRow(o.listCols, row);
+        EXPECT_EQ(o.txtColWidth.Text(), clicked[static_cast<size_t>(row - 1)]) << "row " << row << " right-clicked";
+        EXPECT_EQ(o.listCols.SelectedIndexes(), std::vector<int>{row});
     }
 }
 

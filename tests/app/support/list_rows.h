@@ -57,6 +57,12 @@ inline void clickCheckBox(forms::ListView& list, int row)
     testinput::click(table->viewport(), box.center());
 }
 
+// A right click on row `row`, where a window opens the row's menu.
+inline void rightClickRow(forms::ListView& list, int row)
+{
+    testinput::click(list.view()->viewport(), rowPlace(list, row), Qt::RightButton);
+}
+
 inline void doublePressRow(forms::ListView& list, int row)
 {
     testinput::doublePress(list.view()->viewport(), rowPlace(list, row));

@@ -227,7 +227,12 @@ TEST_F(TrackDialogsWithTheEngine, DialogsClosedWithoutAChangeLeaveTheFileUnmodif
     // The opener's preview runs at once; Cancel throws it away.
     OpenSplineDialog(track, 0, kLoopPoints);
     frmSpline->simpbox.Text("37");
-    QTest::keyClick(frmSpline->simpbox.widget(), Qt::Key_Return);
+    // Enter typed into the box of the dialog in front applies the box, and no OK with it.
+    frmSpline->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmSpline->window()));
+    testinput::click(frmSpline->simpbox.widget());
+    QTest::keyClick(frmSpline->window()->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(forms::IsFormLoaded(frmSpline));
     frmSpline->cmdCancle.Click();
     EXPECT_FALSE(Layers[static_cast<size_t>(record)].Modified) << "a simplify preview, then Cancel";
 

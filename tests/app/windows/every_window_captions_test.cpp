@@ -23,6 +23,7 @@
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/windows/every_window.h"
 #include "tests/support/user_input.h"
 
 #include "app/analysis/frmAgent.h"
@@ -77,11 +78,6 @@ namespace every_window_test {
 using namespace mapwright;
 
 enum : int16_t { statute = 0, metric = 1 };
-
-struct Window {
-    const char* name;
-    std::function<forms::Form*()> form;
-};
 
 // A journey of 1,000,000 points 30 m and about 7 s apart: 30,000 km over 83 days 17:22:33 from
 // Thursday 2 May 2024, 09:00 UTC, the numbers such a file shows.
@@ -346,51 +342,6 @@ protected:
         frmCalander->Command1_Click(kMay2);
         EXPECT_EQ(CurrentLogEntry, LogCount - 1);
     }
-
-    static std::vector<Window> everyWindow()
-    {
-        return {
-            {"options", [] { return &*frmOptions; }},
-            {"profile", [] { return &*frmProfile; }},
-            {"shading-scale", [] { return &*frmScale; }},
-            {"view-export", [] { return &*frmExport; }},
-            {"blending", [] { return &*frmImage; }},
-            {"gis-layers", [] { return &*frmLayer; }},
-            {"batch-download", [] { return &*frmDownload; }},
-            {"download-disabled", [] { return &*frmDownloadDisabled; }},
-            {"map-offset", [] { return &*frmNudge; }},
-            {"user-maps", [] { return &*frmUserMaps; }},
-            {"wms", [] { return &*frmWMS; }},
-            {"place-search", [] { return &*frmSearch; }},
-            {"gps-merge", [] { return &*frmDLtrack; }},
-            {"live-tracking", [] { return &*frmLive; }},
-            {"race-replay", [] { return &*frmSPOT; }},
-            {"gps-transfer", [] { return &*GPSDialog; }},
-            {"advanced-tracks", [] { return &*frmAdvancedTrack; }},
-            {"spline", [] { return &*frmSpline; }},
-            {"track-properties", [] { return &*frmEditTrack; }},
-            {"active-contour", [] { return &*frmSnakes; }},
-            {"waypoint", [] { return &*WPDialog; }},
-            {"goto", [] { return &*frmGoto; }},
-            {"log-entry", [] { return &*frmCalendarEdit; }},
-            {"log-book", [] { return &*frmCalander; }},
-            {"about", [] { return &*frmAbout; }},
-            {"3d-options", [] { return &*frm3d; }},
-            {"crash-report", [] { return &*frmCrashReport; }},
-            {"relief", [] { return &*frmRelief; }},
-            {"maintenance", [] { return &*frmDebug; }},
-            {"graph", [] { return &*frmGraph; }},
-            {"trail-simulation", [] { return &*frmNimbo; }},
-            {"laps", [] { return &*frmLap; }},
-            {"multi-play", [] { return &*frmMultiPlay; }},
-            {"run-analysis", [] { return &*frmAthlete; }},
-            {"climbing", [] { return &*frmClimb; }},
-            {"power", [] { return &*frmPower; }},
-            {"batch-statistics", [] { return &*frmAgent; }},
-            {"exiftool", [] { return &*frmExifTool; }},
-            {"geotagging", [] { return &*frmGeosnap; }},
-        };
-    }
 };
 
 TEST_F(EveryWindow, ShowsEveryTextWholeAtItsDefaultSizeInBothUnitSystems)
@@ -404,7 +355,7 @@ TEST_F(EveryWindow, ShowsEveryTextWholeAtItsDefaultSizeInBothUnitSystems)
         main->Show();
         reportMillionPointFile(path);
         expectWhole(*main, "main" + suffix);
-        for (const Window& w : everyWindow()) {
+        for (const apptest::Window& w : apptest::EveryWindow()) {
             forms::Form* form = w.form();
             form->Show(forms::vbModeless, main);
             expectWhole(*form, w.name + suffix);

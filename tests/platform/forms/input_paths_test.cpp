@@ -9,8 +9,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include "tests/platform/forms/entry_places.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
@@ -52,11 +55,17 @@ public:
         mnuFile.Click = [] { note("mnuFile_Click"); };
         mnuOpen.Click = [] { note("mnuOpen_Click"); };
         dirFolders.Click = [] { note("dirFolders_Click"); };
+        for (const char* name : {"first", "second", "third"})
+            lstNames.AddItem(name);
+        lstNames.Click = [this] { note("lstNames_Click:" + lstNames.Text()); };
+        filFiles.Click = [this] { note("filFiles_Click:" + filFiles.FileName()); };
         dirFolders.Change = [this] { note("dirFolders_Change:" + dirFolders.Path()); };
     }
     void Form_Load() override
     {
-        Move(0, 0, 7200, 6000);
+        Move(0, 0, 7200, 8400);
+        lstNames.Move(120, 4680, 2000, 1800);
+        filFiles.Move(2280, 4680, 2000, 1800);
         cmdDay.Move(120, 120, 900, 600);
         cmdOther.Move(1200, 120, 900, 600);
         cmdDefault.Move(2400, 120, 900, 600);
@@ -79,6 +88,8 @@ public:
     TextBox txtNotes{this, "txtNotes", -1, TextBox::MultiLine};
     ListView lvwRows{this, "lvwRows"};
     DirListBox dirFolders{this, "dirFolders"};
+    ListBox lstNames{this, "lstNames"};
+    FileListBox filFiles{this, "filFiles"};
     Menu mnuFile{this, "mnuFile", "&File"};
     Menu mnuOpen{&mnuFile, "mnuOpen", "&Open"};
 };
@@ -350,6 +361,139 @@ TEST_F(InputPaths, ADoublePressOnTheSelectedRowOpensNoLabelEditor)
     auto* editor = table->viewport()->findChild<QLineEdit*>();
     EXPECT_FALSE(editor && editor->isVisible()) << "no label editor is open";
     EXPECT_NE(std::find(events().begin(), events().end(), "lvwRows_DblClick"), events().end());
+}
+
+// The rows of any list as the tests point at them.
+struct ListUnderTest {
+    const char* name;
+    Control& control;
+    QAbstractItemView* view;
+};
+
+// Every list keeps one rule for the right button and one for a double press: a right press on a
+// row outside the selection chooses it exactly as a click does (its Click or ItemClick runs before
+// MouseDown, where a window opens its menu); on a row of the selection, or below the rows, it
+// changes nothing. A double press raises DblClick only on the row under the pointer; one on the
+// empty space below the rows is a press there and acts on nothing.
+TEST_F(InputPaths, EveryListChoosesTheRightPressedRowAndActsOnADoublePressedRowOnly)
+{
+    testing_support::TempDir dir;
+    for (const char* file : {"first.gpx", "second.gpx", "third.gpx"})
+        std::ofstream(dir.file(file)) << "x";
+    InputForm& form = shown();
+    form.filFiles.Path(dir.path());
+    const ListUnderTest lists[] = {
+        {"lvwRows", form.lvwRows, form.lvwRows.view()},
+        {"lstNames", form.lstNames, static_cast<QAbstractItemView*>(form.lstNames.widget())},
+        {"filFiles", form.filFiles, static_cast<QAbstractItemView*>(form.filFiles.widget())},
+    };
+    const auto chose = [](const std::string& list, const std::string& row) {
+        return list == "lvwRows" ? "lvwRows_ItemClick:" + row
+            : list == "filFiles" ? "filFiles_Click:" + row + ".gpx"
+                                 : list + "_Click:" + row;
+    };
+    for (const ListUnderTest& list : lists) {
+        SCOPED_TRACE(list.name);
+        const std::string name = list.name;
+        list.control.MouseDown = [name](int Button, int, float, float) {
+            note(name + "_MouseDown:" + std::to_string(Button));
+        };
+        list.control.DblClick = [name] { note(name + "_DblClick"); };
+        QWidget* rows = list.view->viewport();
+        testinput::click(rows, rowCentre(list.view, 0));
+        ASSERT_EQ(selectedRows(list.view), std::vector<int>{0});
+
+        events().clear();
+        testinput::click(rows, rowCentre(list.view, 1), Qt::RightButton);
+        EXPECT_EQ(events(), (std::vector<std::string>{chose(name, "second"), name + "_MouseDown:2"}));
+        EXPECT_EQ(selectedRows(list.view), std::vector<int>{1});
+
+        for (const QPoint at : {rowCentre(list.view, 1), belowTheRows(list.view)}) {
+            events().clear();
+            testinput::click(rows, at, Qt::RightButton);
+            EXPECT_EQ(events(), std::vector<std::string>{name + "_MouseDown:2"});
+            EXPECT_EQ(selectedRows(list.view), std::vector<int>{1});
+        }
+
+        events().clear();
+        testinput::doublePress(rows, belowTheRows(list.view));
+        EXPECT_EQ(std::count(events().begin(), events().end(), name + "_DblClick"), 0);
+        EXPECT_EQ(selectedRows(list.view), std::vector<int>{1});
+
+        events().clear();
+        testinput::doublePress(rows, rowCentre(list.view, 2));
+        EXPECT_EQ(std::count(events().begin(), events().end(), name + "_DblClick"), 1);
+        EXPECT_EQ(selectedRows(list.view), std::vector<int>{2});
+        list.control.MouseDown = nullptr;
+        list.control.DblClick = nullptr;
+    }
+}
+
+// In a list of several selected rows, a right press on one of them keeps them all for the menu's
+// commands; one on a row outside them makes that row the selection alone.
+TEST_F(InputPaths, ARightPressInsideASelectionOfSeveralRowsKeepsThemAll)
+{
+    InputForm& form = shown();
+    form.lvwRows.MultiSelect(true);
+    QAbstractItemView* view = form.lvwRows.view();
+    testinput::click(view->viewport(), rowCentre(view, 0));
+    testinput::click(view->viewport(), rowCentre(view, 1), Qt::LeftButton, Qt::ControlModifier);
+    events().clear();
+    testinput::click(view->viewport(), rowCentre(view, 0), Qt::RightButton);
+    EXPECT_EQ(selectedRows(view), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(events().empty()) << events().front();
+    testinput::click(view->viewport(), rowCentre(view, 2), Qt::RightButton);
+    EXPECT_EQ(selectedRows(view), std::vector<int>{2});
+    EXPECT_EQ(events(), std::vector<std::string>{"lvwRows_ItemClick:third"});
+    form.lvwRows.MultiSelect(false);
+}
+
+// A click on the selected row opens its label editor once the double-click time has passed, on
+// that row; a key or a click that moves the selection meanwhile opens none, on no row.
+TEST_F(InputPaths, TheLabelEditorOpensOnlyOnTheRowClickedWhileItIsStillChosen)
+{
+    InputForm& form = shown();
+    auto* table = static_cast<QTableView*>(form.lvwRows.widget());
+    QWidget* rows = table->viewport();
+    const int interval = QApplication::doubleClickInterval();
+    // Long enough that the keys and clicks below come well within it.
+    constexpr int kDoubleClickMs = 1000;
+    QApplication::setDoubleClickInterval(kDoubleClickMs);
+    const auto editorRow = [&] {
+        auto* editor = rows->findChild<QLineEdit*>();
+        return editor && editor->isVisible() ? table->indexAt(editor->geometry().center()).row() : -1;
+    };
+    const struct {
+        const char* after;
+        std::function<void()> meanwhile;
+        int editedRow;
+    } cases[] = {
+        {"nothing", [] {}, 1},
+        {"Down", [&] { QTest::keyClick(table, Qt::Key_Down); }, -1},
+        {"Up and Down back",
+            [&] {
+                QTest::keyClick(table, Qt::Key_Up);
+                QTest::keyClick(table, Qt::Key_Down);
+            },
+            -1},
+        {"a click on another row", [&] { testinput::click(rows, rowCentre(table, 2)); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        // The second row chosen with the keys, then clicked once.
+        testinput::click(rows, rowCentre(table, 0));
+        QTest::keyClick(table, Qt::Key_Down);
+        testinput::click(rows, rowCentre(table, 1));
+        c.meanwhile();
+        if (c.editedRow >= 0)
+            EXPECT_TRUE(pumpUntil([&] { return editorRow() == c.editedRow; }));
+        else
+            pumpFor(kDoubleClickMs * 3 / 2);
+        EXPECT_EQ(editorRow(), c.editedRow);
+        if (editorRow() >= 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    QApplication::setDoubleClickInterval(interval);
 }
 
 TEST_F(InputPaths, OpeningAMenuTitleClicksIt)

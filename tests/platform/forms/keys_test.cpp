@@ -1,6 +1,8 @@
 // KeyPreview: the form's key events run before the focused control's, with Windows
 // virtual-key codes, the Shift mask, and KeyPress able to rewrite or drop the character.
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <functional>
 
 #include "tests/platform/forms/sample_form.h"
 
@@ -120,6 +122,44 @@ TEST_F(Keys, KeyPressRewritesAndDropsCharacters)
     auto& e = events();
     EXPECT_NE(std::find(e.begin(), e.end(), "txtName_KeyPress:65"), e.end()) << "the control sees the new character";
     EXPECT_EQ(std::find(e.begin(), e.end(), "txtName_KeyPress:120"), e.end()) << "a dropped character goes nowhere";
+}
+
+// A key the form's KeyDown consumes (KeyCode set to 0) goes no further, whether it types a
+// character or moves a list's choice: the control neither hears it nor acts on it.
+TEST_F(Keys, AKeyTheFormsKeyDownConsumedNeverReachesTheControl)
+{
+    SampleForm& form = focusedForm();
+    form.keyDownRule = [](int& KeyCode) { KeyCode = 0; };
+    form.cboList.ListIndex(1);
+    form.lstItems.ListIndex(1);
+    const struct {
+        const char* name;
+        Control& control;
+        Qt::Key key;
+        std::function<std::string()> shows;
+        std::string before;
+    } cases[] = {
+        {"a letter in a text box", form.txtName, Qt::Key_A, [&] { return form.txtName.Text(); }, ""},
+        {"Page Down in a drop-down list", form.cboList, Qt::Key_PageDown,
+            [&] { return std::to_string(form.cboList.ListIndex()); }, "1"},
+        {"Page Up in a drop-down list", form.cboList, Qt::Key_PageUp,
+            [&] { return std::to_string(form.cboList.ListIndex()); }, "1"},
+        {"Down in a list box", form.lstItems, Qt::Key_Down, [&] { return std::to_string(form.lstItems.ListIndex()); },
+            "1"},
+        {"Home in a list box", form.lstItems, Qt::Key_Home, [&] { return std::to_string(form.lstItems.ListIndex()); },
+            "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.control.SetFocus();
+        events().clear();
+        QTest::keyPress(QGuiApplication::focusWindow(), c.key);
+        EXPECT_EQ(c.shows(), c.before);
+        ASSERT_FALSE(events().empty());
+        EXPECT_EQ(events().size(), 1u) << "nothing but the form's KeyDown: " << events().back();
+        QTest::keyRelease(QGuiApplication::focusWindow(), c.key);
+    }
+    form.keyDownRule = nullptr;
 }
 
 TEST_F(Keys, MenuShortcutRunsTheEntry)

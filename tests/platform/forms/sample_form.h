@@ -105,6 +105,8 @@ public:
 
     // What Form_KeyPress does with a character: rewritten to another, or dropped (0).
     std::function<void(int&)> keyPressRule;
+    // What Form_KeyDown does with a key code: consumes it (0) or leaves it.
+    std::function<void(int&)> keyDownRule;
     std::function<void()> onOK;
     static inline int destroyed = 0;
 
@@ -112,6 +114,8 @@ protected:
     void Form_KeyDown(int& KeyCode, int Shift) override
     {
         note("Form_KeyDown:" + std::to_string(KeyCode) + ":" + std::to_string(Shift));
+        if (keyDownRule)
+            keyDownRule(KeyCode);
     }
     void Form_KeyPress(int& KeyAscii) override
     {
