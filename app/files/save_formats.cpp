@@ -39,7 +39,7 @@ constexpr bool everyEntryIsAFormatTheEngineWrites()
 {
     for (const SaveFormat& format : kSaveFormats) {
         const unsigned can = port::CapabilitiesOfExtension(std::string_view(format.pattern).substr(1));
-        if ((can & (port::kSavesAsOwnFile | port::kExportOnly)) == 0)
+        if ((can & (port::kSavesAsOwnFile | port::kSavesAsExport)) == 0)
             return false;
     }
     return true;

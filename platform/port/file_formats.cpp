@@ -20,7 +20,7 @@ bool isSpotBoardTarget(std::string_view path)
 bool isExportOnlyTarget(std::string_view path)
 {
     const FileFormatRow* format = FileFormatOf(path);
-    return (format && format->can(kExportOnly)) || isSpotBoardTarget(path);
+    return (format && format->can(kSavesAsExport)) || isSpotBoardTarget(path);
 }
 
 } // namespace port

@@ -14,7 +14,7 @@ namespace port {
 enum FormatCapability : unsigned {
     kOpens = 1u << 0,
     kSavesAsOwnFile = 1u << 1,
-    kExportOnly = 1u << 2,
+    kSavesAsExport = 1u << 2,
 };
 
 struct FileFormatRow {
@@ -37,16 +37,16 @@ inline constexpr FileFormatRow kFileFormats[] = {
     {.extension = ".crs", .capabilities = kOpens | kSavesAsOwnFile},
     {.extension = ".tcx", .capabilities = kOpens | kSavesAsOwnFile},
     // Saved under its own name, a shapefile set is written again; under another it is an export.
-    {.extension = ".shp", .capabilities = kOpens | kExportOnly},
+    {.extension = ".shp", .capabilities = kOpens | kSavesAsExport},
     {.extension = ".txf", .capabilities = kOpens | kSavesAsOwnFile},
     {.extension = ".mxf", .capabilities = kOpens | kSavesAsOwnFile},
     {.extension = ".txt", .capabilities = kOpens | kSavesAsOwnFile},
     {.extension = ".log", .capabilities = kOpens | kSavesAsOwnFile},
     {.extension = ".upt", .capabilities = kOpens | kSavesAsOwnFile},
-    {.extension = ".svg", .capabilities = kExportOnly},
-    {.extension = ".csv", .capabilities = kExportOnly},
+    {.extension = ".svg", .capabilities = kSavesAsExport},
+    {.extension = ".csv", .capabilities = kSavesAsExport},
     // The marker script.
-    {.extension = ".js", .capabilities = kExportOnly},
+    {.extension = ".js", .capabilities = kSavesAsExport},
 };
 // clang-format on
 
@@ -66,8 +66,8 @@ const FileFormatRow* FileFormatOf(std::string_view path);
 
 // The SPOT board feed: a name ending in spot-board or spot-board.gpx, written by the SPOT writer.
 bool isSpotBoardTarget(std::string_view path);
-// Save targets written as an export that never become the loaded file's path: the formats that
-// export only, and the SPOT board feed. The engine's save and the program's windows judge a target
+// Save targets written as an export that never become the loaded file's path: the formats a save
+// writes as an export (kSavesAsExport), and the SPOT board feed. The engine's save and the program's windows judge a target
 // by this alike.
 bool isExportOnlyTarget(std::string_view path);
 

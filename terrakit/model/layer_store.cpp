@@ -78,7 +78,7 @@ std::string_view saveFormatOf(std::string_view target)
     if (port::isSpotBoardTarget(target))
         return ".spot";
     const port::FileFormatRow* format = port::FileFormatOf(target);
-    if (!format || !(format->can(port::kSavesAsOwnFile) || format->can(port::kExportOnly)))
+    if (!format || !(format->can(port::kSavesAsOwnFile) || format->can(port::kSavesAsExport)))
         return {};
     return format->extension;
 }
@@ -89,7 +89,7 @@ const char* exportFormatOf(std::string_view target)
     if (port::isSpotBoardTarget(target))
         return ".spot";
     const port::FileFormatRow* format = port::FileFormatOf(target);
-    return format && format->can(port::kExportOnly) ? format->extension : nullptr;
+    return format && format->can(port::kSavesAsExport) ? format->extension : nullptr;
 }
 
 // A file saved under a new name is known by that name: a lone track without a name of its own is

@@ -23,8 +23,8 @@ TEST(FormatRegistry, EveryFormatRowHasTheFunctionsItsCapabilitiesNeedAndEveryFor
         const bool opens = archive ? reader.readBuffer != nullptr : (reader.read || reader.readBuffer || reader.act);
         EXPECT_EQ(opens, row.can(port::kOpens));
         EXPECT_EQ(
-            formatFor(row.extension).write != nullptr, row.can(port::kSavesAsOwnFile) || row.can(port::kExportOnly));
-        EXPECT_FALSE(row.can(port::kSavesAsOwnFile) && row.can(port::kExportOnly)) << "one or the other";
+            formatFor(row.extension).write != nullptr, row.can(port::kSavesAsOwnFile) || row.can(port::kSavesAsExport));
+        EXPECT_FALSE(row.can(port::kSavesAsOwnFile) && row.can(port::kSavesAsExport)) << "one or the other";
     }
     for (const std::string& extension : registeredExtensions())
         EXPECT_NE(port::CapabilitiesOfExtension(extension), 0u) << extension << " has no row";
