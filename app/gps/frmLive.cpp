@@ -154,7 +154,7 @@ void frmLiveForm::Form_Load()
         BaudCombo.AddItem(rate);
     filename.Text(DefaultTrackDirectory + "/UntitledLiveTrack.gpx");
     // The window opens on the receiver kind the transfer window last used.
-    const int kind = LiveEntryOf(mapwright::GPSType);
+    const int kind = LiveWindowKindOf(mapwright::GPSType);
     GPSCombo.ListIndex(kind);
     GPSCombo_Click();
     if (!IsUsbKind(kind)) {

@@ -29,7 +29,11 @@ constexpr bool IsGarminKind(int kind)
 {
     return FindReceiverKind(kind) && FindReceiverKind(kind)->protocol != port::ReceiverProtocol::Magellan;
 }
-// The live window's entry for the kind; the NMEA/Magellan entry for a number no kind has.
-constexpr int LiveEntryOf(int kind) { return FindReceiverKind(kind) ? FindReceiverKind(kind)->liveEntry : kMagellan; }
+// The kind the live window opens on when the transfer window last used `kind`; NMEA/Magellan for
+// a number no kind has.
+constexpr int LiveWindowKindOf(int kind)
+{
+    return FindReceiverKind(kind) ? FindReceiverKind(kind)->liveWindowKind : kMagellan;
+}
 
 } // namespace mapwright

@@ -29,8 +29,8 @@ struct ReceiverKindRow {
     const char* liveCaption = nullptr;
     // The user chooses its serial speed; the others talk at 9600 baud.
     bool takesBaudRate = false;
-    // The entry the live window opens on when the transfer window last used this kind.
-    ReceiverKindNumber liveEntry;
+    // The kind the live window opens on when the transfer window last used this one.
+    ReceiverKindNumber liveWindowKind;
 };
 
 inline constexpr auto kReceiverKindRows = std::to_array<ReceiverKindRow>({
@@ -39,37 +39,37 @@ inline constexpr auto kReceiverKindRows = std::to_array<ReceiverKindRow>({
         .optionsCaption = "Garmin Serial",
         .transferCaption = "Garmin Serial",
         .liveCaption = "Garmin Serial",
-        .liveEntry = kGarminSerial},
+        .liveWindowKind = kGarminSerial},
     {.kind = kMagellan,
         .protocol = ReceiverProtocol::Magellan,
         .optionsCaption = "NMEA/Magellan",
         .transferCaption = "Magellan",
         .liveCaption = "NMEA/Magellan",
         .takesBaudRate = true,
-        .liveEntry = kMagellan},
+        .liveWindowKind = kMagellan},
     {.kind = kOlderGarminSerial,
         .protocol = ReceiverProtocol::OlderGarmin,
         .optionsCaption = "Older Garmin Serial",
         .transferCaption = "Older Garmin Serial",
         .liveCaption = "Old Garmin",
-        .liveEntry = kGarminSerial},
+        .liveWindowKind = kGarminSerial},
     {.kind = kGarminUsb,
         .protocol = ReceiverProtocol::Garmin,
         .overUsb = true,
         .optionsCaption = "Garmin USB",
         .transferCaption = "Garmin USB",
         .liveCaption = "Garmin USB",
-        .liveEntry = kGarminUsb},
+        .liveWindowKind = kGarminUsb},
 });
 inline constexpr int kLastReceiverKind = static_cast<int>(kReceiverKindRows.size()) - 1;
 
-// Every row stands at its number, with the three captions and a live entry that is a kind.
+// Every row stands at its number, with the three captions and a live window's kind that is a kind.
 constexpr bool ReceiverKindRowsAreWhole()
 {
     for (size_t i = 0; i < kReceiverKindRows.size(); ++i) {
         const ReceiverKindRow& row = kReceiverKindRows[i];
         if (row.kind != static_cast<int>(i) || !row.optionsCaption || !row.transferCaption || !row.liveCaption ||
-            row.liveEntry < 0 || row.liveEntry > kLastReceiverKind)
+            row.liveWindowKind < 0 || row.liveWindowKind > kLastReceiverKind)
             return false;
     }
     return true;

@@ -66,12 +66,12 @@ TEST(FileTypes, EveryDialogOffersTheFileTypesItAlwaysOffered)
     // The file browser lists the same kinds of file; the order of its patterns changes nothing.
     const std::vector<std::string> browsed = patternsOf(OpenPatternOf(kFileBrowser));
     EXPECT_EQ(std::set<std::string>(browsed.begin(), browsed.end()),
-        (std::set<std::string>{
-            "*.fit", "*.txt", "*.txf", "*.tgf", "*.gpx", "*.mxf", "*.kml", "*.kmz", "*.upt", "*.shp", "*.crs", "*.tcx"}));
+        (std::set<std::string>{"*.fit", "*.txt", "*.txf", "*.tgf", "*.gpx", "*.mxf", "*.kml", "*.kmz", "*.upt", "*.shp",
+            "*.crs", "*.tcx"}));
     EXPECT_EQ(browsed.size(), 12u) << "each pattern once";
 }
 
-class FileMenuTypes : public apptest::LoadedFiles {};
+class FileMenuTypes : public apptest::LoadedFiles { };
 
 // File > Open and File > New, chosen in the opened File menu, ask with the filters they always had.
 TEST_F(FileMenuTypes, OpenAndNewAskWithTheirFileTypes)

@@ -2,6 +2,8 @@
 // mouse in the Options dialog's list and kept, then the transfer window and the live tracking
 // window opened from the GPS menu on it, each list giving every row's caption in the rows' order
 // and each window asking of the kind what its row says (its own baud rate, USB for a port).
+#include "platform/port/receiver_kinds.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QMenu>
@@ -10,8 +12,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "platform/port/receiver_kinds.h"
 
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/tab_click.h"
@@ -115,7 +115,7 @@ TEST_F(ReceiverKindsInTheWindows, EachKindIsListedAndAskedOfAsItsRowSays)
         ASSERT_GT(listed.size(), live.size());
         EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + static_cast<long>(live.size())), live)
             << "the kinds first, in their order";
-        const port::ReceiverKindRow& entry = port::kReceiverKindRows[static_cast<size_t>(row.liveEntry)];
+        const port::ReceiverKindRow& entry = port::kReceiverKindRows[static_cast<size_t>(row.liveWindowKind)];
         EXPECT_EQ(frmLive->GPSCombo.Text(), entry.liveCaption);
         EXPECT_EQ(frmLive->BaudCombo.Enabled(), entry.takesBaudRate);
         EXPECT_EQ(frmLive->GPSPort.Text() == "USB", entry.overUsb);
