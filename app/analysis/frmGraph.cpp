@@ -9,6 +9,7 @@
 #include "app/analysis/analysis_common.h"
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
+#include "app/files/save_formats.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -162,7 +163,7 @@ void frmGraphForm::setIdle()
 void frmGraphForm::chooseButton_Click()
 {
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
-        .filter = "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx",
+        .filter = SaveFilterOf({".gpx", ".tcx"}),
         .flags = kNetworkSaveFlags,
         .initDir = DefaultTrackDirectory,
         .title = "Choose file for resulting Network...",

@@ -1,6 +1,7 @@
 #include "app/analysis/frmNimbo.h"
 
 #include "app/files/file_question.h"
+#include "app/files/open_formats.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -12,10 +13,6 @@ constexpr int kTripRun = 0;
 constexpr int kListedFiles = 1;
 constexpr int kTrackStats = 2;
 constexpr long kNimboOpenFlags = 530444;
-constexpr const char* kTrackFilter =
-    "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (*.kml)|*.kml|Explorist Track File (*.log)|*.log|"
-    "Explorist Waypoint File (*.upt)|*.upt|NMEA (Timex) file (*.txt)|*.txt|UTM Text file (*.txt)|*.txt|"
-    "MapTech TrackFile (*.txf)|*.txf|MapTech WaypointFile (*.mxf)|*.mxf";
 constexpr const char* kListFilter = "Text file (*.txt)|*.txt";
 
 // The stored path, else the first loaded file's.
@@ -126,7 +123,7 @@ void frmNimboForm::Form_Load()
 void frmNimboForm::chooseFile(TrackFile which)
 {
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Open,
-        .filter = which == TrackFile::FileList ? kListFilter : kTrackFilter,
+        .filter = which == TrackFile::FileList ? std::string(kListFilter) : OpenFilterOf(kOverlayDialog),
         .flags = kNimboOpenFlags,
         .initDir = ""});
     if (!chosen)

@@ -3,6 +3,7 @@
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
+#include "app/files/open_formats.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -13,20 +14,6 @@
 
 namespace mapwright {
 namespace {
-
-const char* const kOpenFilter = "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (*.kml)|*.kml|"
-                                "Google Earth (*.kmz)|*.kmz|Garmin FIT file (*.fit)|*.fit|"
-                                "Garmin Course file (*.crs)|*.crs|Garmin Training Center History (*.tcx)|*.tcx|"
-                                "Mapwright View File (*.mwv)|*.mwv|Explorist Track File (*.log)|*.log|"
-                                "Explorist Waypoint File (*.upt)|*.upt|ESRI Shapefile (*.shp)|*.shp|"
-                                "NMEA (Timex) file (*.txt)|*.txt|UTM Text file (*.txt)|*.txt|"
-                                "MapTech TrackFile (*.txf)|*.txf|MapTech WaypointFile (*.mxf)|*.mxf";
-
-const char* const kNewFilter = "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (*.kml)|*.kml|"
-                               "Garmin Course file (*.crs)|*.crs|Garmin Training Center History (*.tcx)|*.tcx|"
-                               "Explorist Track File (*.log)|*.log|Explorist Waypoint File (*.upt)|*.upt|"
-                               "ESRI Shapefile (*.shp)|*.shp|MapTech TrackFile (*.txf)|*.txf|"
-                               "MapTech WaypointFile (*.mxf)|*.mxf";
 
 constexpr long kOpenFlags = 530948; // Explorer, file and path must exist, several files, no read-only box
 constexpr long kSaveFlags = 8194;   // ask before overwriting and before creating
@@ -41,7 +28,7 @@ void FilesPaneForm::mnuOpen_Click()
     };
     // The user's own files, not wherever the program happened to be started from.
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Open,
-        .filter = kOpenFilter,
+        .filter = OpenFilterOf(kOpenDialog),
         .flags = kOpenFlags,
         .initDir = DefaultTrackDirectory,
         .title = "Open..."});
@@ -74,7 +61,7 @@ void FilesPaneForm::mnuNew_Click()
 {
     const std::optional<std::string> path = AskFileName({.kind = FileQuestion::Kind::Save,
         .fileName = "Untitled.gpx",
-        .filter = kNewFilter,
+        .filter = OpenFilterOf(kNewDialog),
         .flags = kSaveFlags,
         .initDir = LastDialogDir,
         .title = "Choose new empty file...",

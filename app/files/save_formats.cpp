@@ -4,10 +4,12 @@
 
 #include "platform/port/file_formats.h"
 
+#include "app/files/filter_text.h"
+
 namespace mapwright {
 namespace {
 
-constexpr unsigned kEveryDialog = kSaveAsDialog | kSegmentDialog | kMergeDialog;
+constexpr unsigned kEveryDialog = kSaveAsDialog | kSegmentDialog | kMergeDialog | kWaypointFileDialog;
 constexpr unsigned kWholeFileDialogs = kSaveAsDialog | kMergeDialog;
 
 struct SaveFormat {
@@ -21,7 +23,7 @@ struct SaveFormat {
 constexpr SaveFormat kSaveFormats[] = {
     {"GPS eXchange Format (*.gpx)", "*.gpx", ".gpx", kEveryDialog},
     {"Google Earth (*.kml)", "*.kml", ".kml", kEveryDialog},
-    {"ESRI Shapefile (*.shp)", "*.shp", ".shp", kWholeFileDialogs},
+    {"ESRI Shapefile (*.shp)", "*.shp", ".shp", kWholeFileDialogs | kWaypointFileDialog},
     {"Garmin Course file (*.crs)", "*.crs", ".crs", kEveryDialog},
     {"Garmin Training Center History (*.tcx)", "*.tcx", ".tcx", kEveryDialog},
     {"Comma Separated (Excel) (*.csv)", "*.csv", ".csv", kWholeFileDialogs},
@@ -51,13 +53,19 @@ static_assert(everyEntryIsAFormatTheEngineWrites(), "a save dialog offers a form
 std::string SaveFilterOf(SaveDialogs dialog)
 {
     std::string filter;
-    for (const SaveFormat& format : kSaveFormats) {
-        if ((format.dialogs & dialog) == 0)
-            continue;
-        if (!filter.empty())
-            filter += "|";
-        filter += std::string(format.caption) + "|" + format.pattern;
-    }
+    for (const SaveFormat& format : kSaveFormats)
+        if ((format.dialogs & dialog) != 0)
+            AddFilterEntry(filter, format.caption, format.pattern);
+    return filter;
+}
+
+std::string SaveFilterOf(std::initializer_list<std::string_view> extensions)
+{
+    std::string filter;
+    for (std::string_view extension : extensions)
+        for (const SaveFormat& format : kSaveFormats)
+            if (std::string_view(format.pattern).substr(1) == extension)
+                AddFilterEntry(filter, format.caption, format.pattern);
     return filter;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
+#include "app/files/save_formats.h"
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
@@ -268,8 +269,7 @@ void frmDLtrackForm::cmdSave_Click()
     LogNextLoadedFile(savedgsAddNextUpdateLayerToLog);
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
         .fileName = (item.Tag.empty() ? item.Text() : item.Tag) + (saveToTCX ? ".tcx" : ".gpx"),
-        .filter = saveToTCX ? "Garmin Training Center History (*.tcx)|*.tcx|GPS eXchange Format (*.gpx)|*.gpx"
-                            : "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx",
+        .filter = saveToTCX ? SaveFilterOf({".tcx", ".gpx"}) : SaveFilterOf({".gpx", ".tcx"}),
         .flags = kDlSaveFlags,
         .initDir = LastDialogDir,
         .title = "Save downloaded GPS data to...",

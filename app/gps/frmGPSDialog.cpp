@@ -4,6 +4,7 @@
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
+#include "app/files/save_formats.h"
 #include "app/gps/chosen_port_device.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
@@ -492,7 +493,7 @@ void GPSDialogForm::doGPSfiledialog()
         refused = false;
         const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
             .fileName = "Untitled.gpx",
-            .filter = "GPS eXchange Format (*.gpx)|*.gpx",
+            .filter = SaveFilterOf({".gpx"}),
             .flags = kXferSaveFlags,
             .initDir = LastDialogDir,
             .title = "Save downloaded GPS data to...",

@@ -7,6 +7,7 @@
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
+#include "app/files/save_formats.h"
 #include "app/gps/chosen_port_device.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
@@ -393,7 +394,7 @@ void frmLiveForm::cmdClear_Click()
 void frmLiveForm::chooseButton_Click()
 {
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
-        .filter = "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx",
+        .filter = SaveFilterOf({".gpx", ".tcx"}),
         .flags = kChooseFlags,
         .initDir = DefaultTrackDirectory,
         .title = "Choose file for live track...",

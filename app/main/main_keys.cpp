@@ -3,6 +3,8 @@
 // what its download threads brought in.
 #include <algorithm>
 
+#include "platform/port/taken_keys.h"
+
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -14,20 +16,21 @@
 namespace mapwright {
 namespace {
 
-// Key codes of the window's shortcuts.
+// Key codes of the window's shortcuts; its letters are rows of the keys taken, which no tile
+// server may take.
 enum ShortcutKey : int {
     kKeyCtrl = 17,
     kKeySpace = 32,
     kKeyInsert = 45,
     kKeyDelete = 46,
-    kKeyA = 65,
-    kKeyD = 68,
-    kKeyE = 69,
-    kKeyF = 70,
-    kKeyH = 72,
-    kKeyP = 80,
-    kKeyV = 86,
-    kKeyW = 87,
+    kKeyA = port::TakenKey('A', port::KeyTaker::MainWindow),
+    kKeyD = port::TakenKey('D', port::KeyTaker::MainWindow),
+    kKeyE = port::TakenKey('E', port::KeyTaker::MainWindow),
+    kKeyF = port::TakenKey('F', port::KeyTaker::MainWindow),
+    kKeyH = port::TakenKey('H', port::KeyTaker::MainWindow),
+    kKeyP = port::TakenKey('P', port::KeyTaker::MainWindow),
+    kKeyV = port::TakenKey('V', port::KeyTaker::MainWindow),
+    kKeyW = port::TakenKey('W', port::KeyTaker::MainWindow),
     kKeySemicolon = 186,
     kKeyApostrophe = 222,
 };

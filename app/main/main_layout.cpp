@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/files/layer_list.h"
+#include "app/files/open_formats.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
@@ -190,7 +191,7 @@ void frmMainForm::buildLayout()
     // A row is a file on the disk by its name, which "Add File >>" loads: it takes no new name.
     fileView.LabelEdit(forms::lvwManual);
     File1.Visible(false);
-    File1.Pattern("*.fit;*.txt;*.txf;*.tgf;*.gpx;*.mxf;*.kml;*.kmz;*.upt;*.shp;*.crs;*.tcx");
+    File1.Pattern(OpenPatternOf(kFileBrowser));
 
     // The window bears the application's title: a later start finds and raises the window by it.
     Caption(forms::App.Title());

@@ -16,7 +16,8 @@
 // others is a menu and always enabled.
 //
 // A tile-set entry that names an online server names it by its caption in the servers' rows
-// (platform/port/tile_servers.h); a server entry that hands the map a key hands it the row's key.
+// (platform/port/tile_servers.h); a server entry that hands the map a key hands it the row's key,
+// and the caption of one whose server has a key shows it where it says "[*]".
 #define MAPWRIGHT_MAIN_MENU_TREE(MENU, MENU_ARRAY, SEPARATOR, TILE_SET)                                                \
     MENU(0, mnuFile, "&File", "", 0)                                                                                   \
     MENU(1, mnuNew, "&New", "Ctrl+N", 0)                                                                               \
@@ -46,24 +47,24 @@
     MENU(1, mnuMarkWP, "&Mark Waypoint", "", 0)                                                                        \
     MENU(1, mnuDrawTrack, "&Draw Track / Line", "", 0)                                                                 \
     SEPARATOR(1)                                                                                                       \
-    TILE_SET(mnuMyTopo, "Topo - [M] &MyTopo", 0, ServerKey("MyTopo"))                                                  \
-    TILE_SET(mnuUSGStopomap, "Topo - [G] US&GS Topo", 0, ServerKey("USGS Topo"))                                       \
-    TILE_SET(mnuTopo, "Topo - [T] US &Topo", 0, ServerKey("US Topo"))                                                  \
-    TILE_SET(mnuGterrain, "Topo - [9] GE Terrain", 0, ServerKey("GE Terrain", HeldKeys::Forgotten))                    \
+    TILE_SET(mnuMyTopo, "Topo - [*] &MyTopo", 0, ServerKey("MyTopo"))                                                  \
+    TILE_SET(mnuUSGStopomap, "Topo - [*] US&GS Topo", 0, ServerKey("USGS Topo"))                                       \
+    TILE_SET(mnuTopo, "Topo - [*] US &Topo", 0, ServerKey("US Topo"))                                                  \
+    TILE_SET(mnuGterrain, "Topo - [*] GE Terrain", 0, ServerKey("GE Terrain", HeldKeys::Forgotten))                    \
     TILE_SET(mnuCanTopo, "Topo - [N] Ca&nadian Topo", 0, MapKey("n"))                                                  \
-    TILE_SET(mnuNZtopo, "Topo - [Z] NZ / OZ Topo", 0, ServerSet("NZ / OZ Topo"))                                       \
+    TILE_SET(mnuNZtopo, "Topo - [*] NZ / OZ Topo", 0, ServerSet("NZ / OZ Topo"))                                       \
     TILE_SET(mnuOpenTopo, "Topo - OpenTopoMap", 0, ServerSet("OpenTopoMap"))                                           \
     TILE_SET(mnuLandOwner, "Blend - [A] LandOwnership (US)", 0, BlendOverServer("Land Ownership (US)"))                \
     TILE_SET(mnuOldTopo, "Topo - [D] MSRMaps (deprecated)", 0, BuiltInSet(kOldTopoTileSet))                            \
-    TILE_SET(mnuGaerials, "Aerial - [7] GE Aerials", 0, ServerKey("GE Aerial", HeldKeys::Forgotten))                   \
+    TILE_SET(mnuGaerials, "Aerial - [*] GE Aerials", 0, ServerKey("GE Aerial", HeldKeys::Forgotten))                   \
     TILE_SET(mnuColorSpecial, "Aerial - [C] &Color Aerial", 0, MapKey("c", HeldKeys::Forgotten))                       \
-    TILE_SET(mnuUSGSImage, "Aerial - [U] &USGS Aerial Imagery", 0, ServerKey("USGS Imagery"))                          \
+    TILE_SET(mnuUSGSImage, "Aerial - [*] &USGS Aerial Imagery", 0, ServerKey("USGS Imagery"))                          \
     TILE_SET(mnuLandsat, "Aerial - [L] &LandSat", 0, MapKey("l"))                                                      \
     TILE_SET(mnuAerial, "Aerial - [B] &B/W Aerial (deprecated)", 0, MapKey("B"))                                       \
-    TILE_SET(mnuGstreet, "Street - [8] G Street", 0, ServerKey("G Street", HeldKeys::Forgotten))                       \
-    TILE_SET(mnuStreet, "Street - [S] &Street", 0, ServerKey("Open Street Map"))                                       \
-    TILE_SET(mnuTiger, "Switch to T&IGER [I]", kMenuHidden, ServerKey("MapQuest OSM Hide"))                            \
-    TILE_SET(mnuOpenCycle, "Street - [Y] Open Cycle Map", 0, ServerListed("Open Cycle Map"))                           \
+    TILE_SET(mnuGstreet, "Street - [*] G Street", 0, ServerKey("G Street", HeldKeys::Forgotten))                       \
+    TILE_SET(mnuStreet, "Street - [*] &Street", 0, ServerKey("Open Street Map"))                                       \
+    TILE_SET(mnuTiger, "Switch to T&IGER [*]", kMenuHidden, ServerKey("MapQuest OSM Hide"))                            \
+    TILE_SET(mnuOpenCycle, "Street - [*] Open Cycle Map", 0, ServerListed("Open Cycle Map"))                           \
     TILE_SET(mnuElevation, "Misc - [E] &Elevation", 0, MapKey("e"))                                                    \
     SEPARATOR(1)                                                                                                       \
     MENU(1, mnuCombo, "C&ombo/Blend Mode [O]", "", 0)                                                                  \

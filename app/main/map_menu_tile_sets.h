@@ -1,8 +1,10 @@
 #pragma once
 // What each of the Map menu's tile-set entries brings up: the last column of the menu tree's
 // TILE_SET lines (main_menu_tree.h), which name an online server by its caption in the servers'
-// rows (platform/port/tile_servers.h). A name no row has, or a server key no row gives, does not
-// compile.
+// rows (platform/port/tile_servers.h), and the key its caption shows, which is the row's. A name no
+// row has, a server key no row gives, or a caption that shows no key for a server with one, does
+// not compile.
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -81,6 +83,50 @@ consteval MapMenuTileSet BuiltInSet(int16_t tileSet)
     return {.brings = MapMenuBrings::BuiltInSet, .tileSet = tileSet};
 }
 
+// A caption as a value, so that a caption made from it at compile time has storage of its own.
+template <size_t N>
+struct CaptionText {
+    char text[N]{};
+    consteval CaptionText(const char (&caption)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            text[i] = caption[i];
+    }
+};
+
+// Where an entry's caption shows the key of the server it names ("[*]"); the key itself is the
+// server's row's, never written in the caption.
+inline constexpr char kServerKeyMark = '*';
+
+// The key an entry's caption shows: its server's, when it names a server with a key; 0 otherwise.
+consteval char ShownServerKey(const MapMenuTileSet& tileSet)
+{
+    return tileSet.server >= 0 ? port::kTileServerRows[tileSet.server].mapKey : 0;
+}
+
+// The caption with its server's key in place of the mark. An entry whose server has a key shows it
+// once; any other shows no mark.
+template <CaptionText caption, char key>
+consteval CaptionText<sizeof(caption.text)> WithServerKey()
+{
+    CaptionText<sizeof(caption.text)> keyed = caption;
+    int marks = 0;
+    for (size_t i = 0; i + 2 < sizeof(caption.text); ++i)
+        if (caption.text[i] == '[' && caption.text[i + 1] == kServerKeyMark && caption.text[i + 2] == ']') {
+            keyed.text[i + 1] = key;
+            ++marks;
+        }
+    if (marks != (key != 0 ? 1 : 0))
+        throw std::logic_error("a tile-set caption shows its server's key by one mark, and only when it has one");
+    return keyed;
+}
+template <CaptionText caption, char key>
+inline constexpr CaptionText<sizeof(caption.text)> kKeyedCaption = WithServerKey<caption, key>();
+
+// A tile-set line's caption as the menu shows it.
+#define MW_TILE_SET_CAPTION(caption, brings)                                                                           \
+    ::mapwright::kKeyedCaption<caption, ::mapwright::ShownServerKey(brings)>.text
+
 struct MapMenuTileSetEntry {
     MenuId id;
     const char* caption;
@@ -91,7 +137,7 @@ struct MapMenuTileSetEntry {
 // The Map menu's tile-set entries in menu order.
 inline constexpr MapMenuTileSetEntry kMapMenuTileSets[] = {
 #define MW_NO_ENTRY(...)
-#define MW_TILE_SET_ENTRY(id, caption, flags, brings) {MenuId::id, caption, flags, brings},
+#define MW_TILE_SET_ENTRY(id, caption, flags, brings) {MenuId::id, MW_TILE_SET_CAPTION(caption, brings), flags, brings},
     MAPWRIGHT_MAIN_MENU_TREE(MW_NO_ENTRY, MW_NO_ENTRY, MW_NO_ENTRY, MW_TILE_SET_ENTRY)
 #undef MW_NO_ENTRY
 #undef MW_TILE_SET_ENTRY

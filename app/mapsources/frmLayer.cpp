@@ -7,6 +7,7 @@
 #include "platform/port/safe_file.h"
 
 #include "app/files/file_question.h"
+#include "app/files/open_formats.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -33,10 +34,6 @@ const std::array<GisLayerRow, kGisLayerRows> kGisRows = {{
 const char* const kGisNoFile = "Not present, use Download";
 const char* const kGisSiteFolder = "GIS/";
 const char* const kGisLocalFolder = "GIS";
-const char* const kGisOpenFilter =
-    "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (*.kml)|*.kml|Explorist Track File (*.log)|*.log|"
-    "Explorist Waypoint File (*.upt)|*.upt|NMEA (Timex) file (*.txt)|*.txt|UTM Text file (*.txt)|*.txt|"
-    "MapTech TrackFile (*.txf)|*.txf|MapTech WaypointFile (*.mxf)|*.mxf";
 // Explorer style, file and path must exist, the current folder kept, no read-only box.
 constexpr long kGisOpenFlags = 530444;
 
@@ -214,7 +211,7 @@ void frmLayerForm::endDownload(int row)
 void frmLayerForm::findbutton_Click(int Index)
 {
     const std::optional<std::string> asked =
-        AskFileName({.kind = FileQuestion::Kind::Open, .filter = kGisOpenFilter, .flags = kGisOpenFlags});
+        AskFileName({.kind = FileQuestion::Kind::Open, .filter = OpenFilterOf(kOverlayDialog), .flags = kGisOpenFlags});
     if (!asked)
         return;
     const std::string chosen = *asked;

@@ -7,6 +7,7 @@
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
+#include "app/files/save_formats.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
@@ -62,11 +63,6 @@ constexpr const char* kUnreadableNew = "Didn't understand format, see help";
 constexpr const char* kNoTarget =
     "This waypoint was not opened from its file, so it cannot be changed here. Open it from the map's waypoint "
     "menu or from its file's waypoint list.";
-constexpr const char* kNewFileFilter =
-    "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (*.kml)|*.kml|ESRI Shapefile (*.shp)|*.shp|Garmin Course file "
-    "(*.crs)|*.crs|Garmin Training Center History (*.tcx)|*.tcx|eXplorist Tracks (*.log)|*.log|eXplorist Waypoints "
-    "(*.upt)|*.upt|UTM Text file (*.txt)|*.txt|MapTech TrackFile (*.txf)|*.txf|MapTech Waypoint File (*.mxf)|*.mxf";
-
 bool symbolIsPls(const std::string& text) { return text.find("PLS") != std::string::npos; }
 
 // The typed position as the control takes it: easting and northing with a zone, or longitude
@@ -498,7 +494,7 @@ bool WPDialogForm::addToNewFile()
     const WaypointTypedPosition& at = reading.at;
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
         .fileName = "Untitled.gpx",
-        .filter = kNewFileFilter,
+        .filter = SaveFilterOf(kWaypointFileDialog),
         .flags = kNewFileSaveFlags,
         .initDir = LastDialogDir,
         .title = "Choose file for new waypoint...",

@@ -30,6 +30,7 @@ inline constexpr FileFormatRow kFileFormats[] = {
     {.extension = ".gpx", .capabilities = kOpens | kSavesAsOwnFile},
     {.extension = ".spot", .capabilities = kOpens | kSavesAsOwnFile},
     {.extension = ".fit", .capabilities = kOpens},
+    // Writes trail networks only: a layer without one is refused, and the user told why.
     {.extension = ".tgf", .capabilities = kOpens | kSavesAsOwnFile},
     // An archive whose document the KML reader reads.
     {.extension = ".kmz", .capabilities = kOpens},

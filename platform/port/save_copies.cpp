@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/port/file_formats.h"
 #include "platform/port/paths.h"
 #include "platform/port/pending_renames.h"
 #include "platform/port/save_folders.h"
@@ -36,16 +37,15 @@ constexpr size_t kLongestKeptExtension = 16;
 // Links followed before giving up, as the system does.
 constexpr int kMostLinksFollowed = 40;
 
-// The kinds of file whose saves are written through a hidden copy: the saved formats, the exports
-// made beside them, the pictures of the view with their world files (the picture's or the KMZ's
-// extension with its next to last letter replaced by its last and the last by a "w": a ".jpeg"
-// name gives ".jpgw", whose projection file is then ".jprj") and projection files, the view
-// parameters and the photo page; the settings file and the proxy password's beside it, and the
-// program's data files (the elevation and tile indexes with the tile index's backup, the log
-// book's backups under their numbered names).
-constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log",
-    ".upt", ".spot", ".svg", ".shp", ".csv", ".js", ".kmz", ".png", ".jpg", ".bmp", ".pgw", ".jgw", ".bpw", ".kzw",
-    ".jpgw", ".prj", ".jprj", ".mwv", ".html", ".ini", ".proxy", ".dat", ".back", ".bak"};
+// The kinds of file written through a hidden copy that are no track format's (the formats that save
+// or export are their rows', platform/port/file_formats.h): the view's parameters and its pictures
+// (a KMZ overlay among them) with their world files (the picture's or the KMZ's extension with its
+// next to last letter replaced by its last and the last by a "w": a ".jpeg" name gives ".jpgw",
+// whose projection file is then ".jprj") and projection files, the photo page; the settings file
+// and the proxy password's beside it; the program's data files (the elevation and tile indexes
+// with the tile index's backup, the log book's backups under their numbered names).
+constexpr std::string_view kSavedKindsBesideFormats[] = {".mwv", ".kmz", ".png", ".jpg", ".jpeg", ".bmp", ".pgw",
+    ".jgw", ".bpw", ".kzw", ".jpgw", ".prj", ".jprj", ".html", ".ini", ".proxy", ".dat", ".back", ".bak"};
 
 // The staging folder of a save of several files, and the name its staged files begin with.
 constexpr std::string_view kFolderMark = ".shape-";
@@ -241,9 +241,19 @@ void (*&fileMadeSeam())(const std::string&)
     return hook;
 }
 
+bool isWrittenFormat(std::string_view name)
+{
+    const FileFormatRow* format = FileFormatOf(name);
+    return (format && (format->can(kSavesAsOwnFile) || format->can(kSavesAsExport))) || isSpotBoardTarget(name);
+}
+
+// The kinds of file the program saves: the formats that save or export, the SPOT board feed, and
+// the kinds beside them.
 bool isSavedKind(std::string_view name)
 {
-    for (std::string_view kind : kSavedKinds)
+    if (isWrittenFormat(name))
+        return true;
+    for (std::string_view kind : kSavedKindsBesideFormats)
         if (endsWithNoCase(name, kind))
             return true;
     return false;

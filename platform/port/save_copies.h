@@ -61,9 +61,10 @@ std::string replaceRefusal(const std::string& savedFile);
 int removeStaleSaveCopiesOf(const std::string& target);
 
 // Removes from the folder the hidden copies, held by no live save, of the kinds of file the
-// program saves (tracks, waypoints, networks and their exports, pictures of the view with their
-// world and projection files), and the staging folders below held by none; how many went. A
-// folder is swept once in a run: later calls for it do nothing.
+// program saves (every format of platform/port/file_formats.h that saves or exports, the SPOT
+// board feed, and beside them the view's parameters and pictures with their world and projection
+// files, the photo page, the settings and the data files), and the staging folders below held by
+// none; how many went. A folder is swept once in a run: later calls for it do nothing.
 int removeStaleSaveCopiesOnceIn(const std::string& folder);
 
 // A save that replaces several files at once (a shapefile's set, the photo page) stages them in a

@@ -4,10 +4,12 @@
 // its lists give the server's tile set). A server's position is its number on both sides: its
 // tile-set ids are the engine's block 2000 + 20 n to 2019 + 20 n. Adding a server is a row at the
 // end; its entry in the program's Map menu, if it has one, is a line of the menu's tree
-// (app/main/main_menu_tree.h) that names the server by its caption.
+// (app/main/main_menu_tree.h) that names the server by its caption and shows the row's key.
 #include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "platform/port/taken_keys.h"
 
 namespace port {
 
@@ -34,7 +36,8 @@ struct TileServerRow {
     bool osmCreditAnyThread = false;
     bool useTls = false;
     // The key that brings up the server's set on the map, at its finest level (its virtual-key
-    // code: the capital letter or the digit); 0 for none. A letter is answered only while Ctrl is
+    // code: the capital letter or the digit); 0 for none. A key the map or the main window takes
+    // for itself (taken_keys.h) does not compile. A letter is answered only while Ctrl is
     // not held, unless keyWithCtrl says otherwise.
     char mapKey = 0;
     bool keyWithCtrl = false;
@@ -198,5 +201,23 @@ constexpr int CaptionedTileServerCount()
             count = n + 1;
     return count;
 }
+
+// A server's keys are capital letters or digits that neither the map nor the main window takes
+// for itself (taken_keys.h).
+constexpr bool ServerKeyIsFree(char key, const char* caption)
+{
+    if (key == 0)
+        return true;
+    const bool letterOrDigit = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+    return letterOrDigit && KeyFreeForServer(key, caption ? caption : "");
+}
+constexpr bool ServerKeysAreFree()
+{
+    for (const TileServerRow& row : kTileServerRows)
+        if (!ServerKeyIsFree(row.mapKey, row.caption) || !ServerKeyIsFree(row.extraTileKey, row.caption))
+            return false;
+    return true;
+}
+static_assert(ServerKeysAreFree(), "a tile server's key is one the map or the main window takes (taken_keys.h)");
 
 } // namespace port

@@ -14,6 +14,7 @@
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/reader_kit.h"
+#include "terrakit/model/writer_refusal.h"
 
 namespace terrakit {
 namespace {
@@ -100,6 +101,8 @@ struct EdgeUse {
     int uses = 0;
 };
 
+constexpr const char* kNoNetworkToWrite = "the file has no trail network, and a .tgf file holds trail networks only";
+
 int readLayerFile_TGF(const std::string& path, Layer& layer)
 {
     if (readGraph_TGF(layer, path) != 0)
@@ -114,10 +117,8 @@ int readLayerFile_TGF(const std::string& path, Layer& layer)
 int writeLayerFile_TGF(const std::string& path, const Layer& layer)
 {
     const NodeTable& table = layer.nodes.empty() ? networkFromLayer(layer) : layer.nodes;
-    if (!hasTrailEdges(table)) {
-        logPrintf("writeGraph_TGF: '%s' has no trail network to write\n", path.c_str());
-        return kFailed;
-    }
+    if (!hasTrailEdges(table))
+        return refuseToWrite("writeGraph_TGF", path, kNoNetworkToWrite, kFailed);
     return writeGraph_TGF(table, layer.color, path) == 0 ? kOk : kFailed;
 }
 

@@ -285,7 +285,8 @@ void runGpsJob()
         return;
     }
     const int rate = gpsBaudRate(job.baud);
-    if (job.kind == kGpsMagellan) {
+    const port::ReceiverKindRow* kind = port::FindReceiverKind(job.kind);
+    if (kind && kind->protocol == port::ReceiverProtocol::Magellan) {
         runMagellanJob(job, rate);
         return;
     }

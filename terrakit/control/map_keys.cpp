@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/port/taken_keys.h"
 #include "platform/port/tile_servers.h"
 
 #include "terrakit/control/guarded.h"
@@ -40,6 +41,9 @@ enum Key : unsigned {
     kOpenBracketKey = 219,
     kCloseBracketKey = 221,
 };
+
+// A letter or digit the map answers for itself, which no tile server may take (taken_keys.h).
+consteval unsigned ownKey(char key) { return port::TakenKey(key, port::KeyTaker::Map); }
 
 constexpr double kImageStep = 0.1;
 constexpr int kArrowPanPixels = 25;
@@ -102,17 +106,17 @@ std::optional<int> boundWmsSet(int32_t server)
 std::optional<int> letterTileSet(unsigned key)
 {
     switch (key) {
-    case 'B': return anyPlainMapActive() ? std::optional<int>(8) : std::nullopt;
-    case 'E':
+    case ownKey('B'): return anyPlainMapActive() ? std::optional<int>(8) : std::nullopt;
+    case ownKey('E'):
         if (paintInputs.mouseMode == kDrawMode || paintInputs.mouseMode == kMergeMode)
             return std::nullopt;
         return 38;
-    case 'L': return 17;
-    case 'N': return 22;
-    case 'C': return kFirstCustomWmsTileSet;
-    case '1': return boundWmsSet(interaction.hotkeyWms1);
-    case '2': return boundWmsSet(interaction.hotkeyWms2);
-    case 'O': return kComboTileSet;
+    case ownKey('L'): return 17;
+    case ownKey('N'): return 22;
+    case ownKey('C'): return kFirstCustomWmsTileSet;
+    case ownKey('1'): return boundWmsSet(interaction.hotkeyWms1);
+    case ownKey('2'): return boundWmsSet(interaction.hotkeyWms2);
+    case ownKey('O'): return kComboTileSet;
     default: return std::nullopt;
     }
 }
@@ -165,8 +169,8 @@ std::optional<int> keyTileSet(unsigned key, bool ctrlHeld)
 void imageAndArrowKey(unsigned key)
 {
     switch (key) {
-    case '9': stepImageValue(paintInputs.imageContrast, -kImageStep); break;
-    case '0': stepImageValue(paintInputs.imageContrast, kImageStep); break;
+    case ownKey('9'): stepImageValue(paintInputs.imageContrast, -kImageStep); break;
+    case ownKey('0'): stepImageValue(paintInputs.imageContrast, kImageStep); break;
     case kMainPlusKey: stepImageValue(paintInputs.imageBrightness, kImageStep); break;
     case kMainMinusKey: stepImageValue(paintInputs.imageBrightness, -kImageStep); break;
     case kOpenBracketKey: stepBlend(-kImageStep); break;
@@ -248,8 +252,8 @@ void enterCtrlPan()
 bool keyDownSteps(unsigned key)
 {
     switch (key) {
-    case '3': toggle3dView(); break;
-    case 'R': rebuild3dScene(); break;
+    case ownKey('3'): toggle3dView(); break;
+    case ownKey('R'): rebuild3dScene(); break;
     case kEscKey: cancel3dBuild(); break;
     default: break;
     }

@@ -81,13 +81,13 @@ int runGarminDownload(const GarminJob& job, bool olderUnit)
 int runGarminJob(const GarminJob& request)
 {
     GarminJob job = request;
-    if (job.gpsType == kGpsGarminUsb) {
-        job.gpsType = kGpsGarmin;
-        job.port = 0;
-    }
-    if (job.gpsType != kGpsGarmin && job.gpsType != kGpsGarminOlder)
+    const port::ReceiverKindRow* kind = port::FindReceiverKind(job.gpsType);
+    if (!kind || kind->protocol == port::ReceiverProtocol::Magellan)
         return -1;
-    const bool olderUnit = job.gpsType == kGpsGarminOlder;
+    // A unit over USB is the transport's port 0.
+    if (kind->overUsb)
+        job.port = 0;
+    const bool olderUnit = kind->protocol == port::ReceiverProtocol::OlderGarmin;
     int result = -1;
     switch (job.job) {
     case kGpsJobDownloadTracks:

@@ -1,8 +1,10 @@
 #pragma once
-// What the host names in a receiver job: the job and the kind of receiver, whichever protocol
-// then speaks to it (the Garmin kinds, garmin_jobs.h; the Magellan and NMEA streamers,
-// magellan.h).
+// What the host names in a receiver job: the job and the kind of receiver (the kinds' rows,
+// platform/port/receiver_kinds.h, which the program reads too), whichever protocol then speaks to
+// it (the Garmin kinds, garmin_jobs.h; the Magellan and NMEA streamers, magellan.h).
 #include <cstdint>
+
+#include "platform/port/receiver_kinds.h"
 
 namespace terrakit {
 
@@ -13,6 +15,5 @@ enum GpsJobCode : int16_t {
     kGpsJobUploadWaypoints = 3,
     kGpsJobLivePosition = 4,
 };
-enum GpsKind : int16_t { kGpsGarmin = 0, kGpsMagellan = 1, kGpsGarminOlder = 2, kGpsGarminUsb = 3 };
 
 } // namespace terrakit

@@ -15,6 +15,7 @@
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/reader_kit.h"
+#include "terrakit/model/writer_refusal.h"
 
 namespace terrakit {
 namespace {
@@ -425,7 +426,8 @@ int writeWaypoints_UPT(const Layer& layer, const std::string& path)
 int writeTrack_LOG(const Layer& layer, const std::string& path)
 {
     if (layer.tracks.empty())
-        return kNoTrackToWrite;
+        return refuseToWrite(
+            "writeTrack_LOG", path, "the file has no track, and a .log file holds tracks only", kNoTrackToWrite);
     TextModeFile out;
     if (!out.create("writeTrack_LOG", path)) {
         logPrintf("Error writing to file\n");

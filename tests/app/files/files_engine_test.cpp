@@ -3,6 +3,8 @@
 // that show nothing saying why.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "terrakit/view/screen_mapping.h"
 
 #include "tests/app/support/engine_control.h"
+#include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/saved_gpx.h"
@@ -753,6 +756,41 @@ TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
     form->menus()[MenuId::mnuExit].Click();
     EXPECT_EQ(prompts(), std::vector<std::string>{"Save changes to " + merged + "?"});
     EXPECT_TRUE(form->IsLoaded());
+}
+
+// A format that keeps only some of what a file holds refuses a file without it, and the user is
+// told why, not only that the write failed: File > Save As of a plain track as a trail graph, and
+// of a file of waypoints as a track log, chosen through the opened File menu.
+TEST_F(LoadedFilesOnTheEngine, AFormatsRefusalOfAFileReachesTheUserWithItsReason)
+{
+    frmMainForm* form = startWithTrack();
+    ASSERT_EQ(mapwright::CallControl("addTrack", {TextArg(other), I2Arg(-1), I2Arg(0)}), 0);
+    const struct {
+        const char* what;
+        int row;
+        std::string target;
+        const char* reason;
+    } cases[] = {
+        {"a plain track as a trail graph", 1, folder + "/loop.tgf",
+            "the file has no trail network, and a .tgf file holds trail networks only"},
+        {"waypoints as a track log", 2, folder + "/hedwig.log",
+            "the file has no track, and a .log file holds tracks only"},
+    };
+    auto* bar = form->window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (const auto& c : cases) {
+        boxes->clear();
+        apptest::clickRow(form->activeTracks, c.row);
+        dialogs->files.push_back(forms::FileAnswer{{c.target}, 1});
+        testinput::click(bar, bar->actionGeometry(form->menus()[MenuId::mnuFile].action()).center());
+        QMenu* menu = form->menus()[MenuId::mnuFile].submenu();
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return menu->isVisible(); })) << c.what << ": the File menu opened";
+        testinput::click(menu, menu->actionGeometry(form->menus()[MenuId::mnuSaveAs].action()).center());
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return !boxes->asked().empty(); })) << c.what << ": nothing was said";
+        EXPECT_EQ(prompts(), std::vector<std::string>{"Error writing to \"" + c.target + "\": " + c.reason}) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(c.target)) << c.what;
+        EXPECT_EQ(FindLayerIndex(c.target), -1) << c.what << ": the file keeps its name";
+    }
 }
 
 } // namespace

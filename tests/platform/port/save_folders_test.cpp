@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/port/file_formats.h"
 #include "platform/port/safe_file.h"
 #include "platform/port/save_copies.h"
 
@@ -117,10 +119,19 @@ TEST(SaveFolders, TheNextStartSweepsAKilledCopyOfEveryKindThatIsSaved)
         {".view.jpgw.tmp-Rs7Tu8", "a .jpeg picture's world file's"},
         {".view.jprj.tmp-Vw9Xy1", "a .jpeg picture's projection file's"},
         {".view.kzw.tmp-Za2Bc3", "a KMZ's world file's"},
+        {".profile.jpeg.tmp-Jp3Eg4", "a .jpeg picture's"},
+        {".club-spot-board.tmp-Sb5Cd6", "the SPOT board feed's"},
     };
     const std::set<std::string> kept = {".notes.tmp-Ab12Cd", ".view.tif.tmp-Ab12Cd", ".MWLog.csv.bak.tmp-Q7r2"};
     for (const Copy& copy : copies)
         writeFile(data + "/" + copy.name, "cut short");
+    // And one of every format that is saved or exported: a format added is swept with no more said.
+    std::vector<std::string> formatCopies;
+    for (const port::FileFormatRow& format : port::kFileFormats)
+        if (format.can(port::kSavesAsOwnFile) || format.can(port::kSavesAsExport))
+            formatCopies.push_back(std::string(".walk") + format.extension + ".tmp-Fm7Gh8");
+    for (const std::string& name : formatCopies)
+        writeFile(data + "/" + name, "cut short");
     for (const std::string& name : kept)
         writeFile(data + "/" + name, "the user's own");
 
@@ -128,6 +139,8 @@ TEST(SaveFolders, TheNextStartSweepsAKilledCopyOfEveryKindThatIsSaved)
     const std::set<std::string> left = hiddenNamesIn(data);
     for (const Copy& copy : copies)
         EXPECT_EQ(left.count(copy.name), 0u) << copy.whose << " copy is left: " << copy.name;
+    for (const std::string& name : formatCopies)
+        EXPECT_EQ(left.count(name), 0u) << "a format's copy is left: " << name;
     for (const std::string& name : kept)
         EXPECT_EQ(readFile(data + "/" + name), "the user's own");
     EXPECT_EQ(left, kept);

@@ -156,7 +156,7 @@ TEST_F(GpsJobsThroughTheControl, AMagellanDownloadIntoALoadedLayerIsAnnounced)
     loadEmptyLayer(path);
     host.sink.take();
 
-    ASSERT_EQ(gpsComm(kGpsJobDownloadTracks, 1, kGpsMagellan, 2, path), 0);
+    ASSERT_EQ(gpsComm(kGpsJobDownloadTracks, 1, port::kMagellan, 2, path), 0);
     ASSERT_TRUE(pumpUntil([&] { return collect(kUpdateLayerEvent) && announced(path); }));
     EXPECT_EQ(progress(), 100);
     EngineGuard guard(sceneLock);
@@ -185,7 +185,7 @@ TEST_F(GpsJobsThroughTheControl, AnAbortMidTransferEndsWithItsStatusAndLoadsNoth
     const std::string path = dir_.path() + "/ride.gpx";
     loadEmptyLayer(path);
 
-    ASSERT_EQ(gpsComm(kGpsJobDownloadTracks, 1, kGpsMagellan, 2, path), 0);
+    ASSERT_EQ(gpsComm(kGpsJobDownloadTracks, 1, port::kMagellan, 2, path), 0);
     {
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return reached; }));
@@ -220,7 +220,7 @@ TEST_F(GpsJobsThroughTheControl, TheNmeaLiveJobAnswersRequestLivePosUntilStopped
     EXPECT_EQ(requestLivePos(), -1) << "no live job yet";
     EXPECT_FALSE(collect(kReturnLiveEvent));
 
-    ASSERT_EQ(gpsComm(kGpsJobLivePosition, 1, kGpsMagellan, 1, "", true), 0);
+    ASSERT_EQ(gpsComm(kGpsJobLivePosition, 1, port::kMagellan, 1, "", true), 0);
     ASSERT_TRUE(pumpUntil([&] { return gpsJob.livePositionActive.load(); }));
     EXPECT_EQ(requestLivePos(), 0);
     ASSERT_TRUE(collect(kReturnLiveEvent));
@@ -301,7 +301,7 @@ TEST_F(GpsJobsThroughTheControl, AGarminDownloadWithoutALinkReadsAVolumeAndNames
     serial::setSerialPortPaths({dir_.path() + "/no-such-port"});
     host.sink.take();
 
-    ASSERT_EQ(gpsComm(kGpsJobDownloadTracks, 1, kGpsGarmin, 2, ""), 0);
+    ASSERT_EQ(gpsComm(kGpsJobDownloadTracks, 1, port::kGarminSerial, 2, ""), 0);
     // The folders are announced before the download is handed over.
     const bool done = pumpUntil([&] {
         EngineGuard guard(sceneLock);

@@ -320,7 +320,7 @@ TEST_F(GpsJobs, MagellanJobsReportTheirFailureAndLoadNothing)
     const std::vector<std::string> savedPaths = serial::serialPortPaths();
     serial::setSerialPortPaths({dir_.path() + "/no-such-port"});
     for (int16_t job : {0, 1, 4}) {
-        runJob(job, 1, "", kGpsMagellan);
+        runJob(job, 1, "", port::kMagellan);
         EXPECT_LT(xferProgress.load(), 0) << "job " << job;
         EXPECT_FALSE(gpsJob.livePositionActive);
     }

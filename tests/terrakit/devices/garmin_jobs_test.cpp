@@ -93,9 +93,9 @@ TEST_F(GarminJobs, DownloadsIntoALoadedFileAreAnnouncedOnlyWhenTheySucceed)
         bool announcedAsLoaded;
     };
     const Case cases[] = {
-        {"older unit, complete", kGpsGarminOlder, 2, 2, 0, 100, 2, true},
-        {"older unit, cut short with a waypoint", kGpsGarminOlder, 3, 1, 0, 100, 1, true},
-        {"newer unit, cut short before any", kGpsGarmin, 3, 0, -1, kXferNoReply, 0, false},
+        {"older unit, complete", port::kOlderGarminSerial, 2, 2, 0, 100, 2, true},
+        {"older unit, cut short with a waypoint", port::kOlderGarminSerial, 3, 1, 0, 100, 1, true},
+        {"newer unit, cut short before any", port::kGarminSerial, 3, 0, -1, kXferNoReply, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,7 +105,7 @@ TEST_F(GarminJobs, DownloadsIntoALoadedFileAreAnnouncedOnlyWhenTheySucceed)
         loaded().waypoints.clear();
         loaded().modified = 0;
         posted.clear();
-        unit->answerProductQuery("Test Unit", {"A100", c.gpsType == kGpsGarminOlder ? "D103" : "D108"});
+        unit->answerProductQuery("Test Unit", {"A100", c.gpsType == port::kOlderGarminSerial ? "D103" : "D108"});
         unit->expect(10).send(27, {static_cast<uint8_t>(c.announced), 0});
         for (int i = 0; i < c.sent; ++i)
             unit->send(35, olderWaypointRecord("WP" + std::to_string(i)));
@@ -137,7 +137,7 @@ TEST_F(GarminJobs, UploadsNeedALoadedFileAndOtherKindsAreNotGarmins)
     job.path = "/tracks/not-loaded.gpx";
     EXPECT_EQ(runGarminJob(job), -1);
     job.path = layerPath;
-    job.gpsType = kGpsMagellan;
+    job.gpsType = port::kMagellan;
     EXPECT_EQ(runGarminJob(job), -1);
     EXPECT_TRUE(unit->received.empty());
 
@@ -149,7 +149,7 @@ TEST_F(GarminJobs, UploadsNeedALoadedFileAndOtherKindsAreNotGarmins)
     }
     unit->answerProductQuery("Test Unit", {"A100", "D108"});
     unit->expect(27).expect(35).expect(12).start();
-    job.gpsType = kGpsGarmin;
+    job.gpsType = port::kGarminSerial;
     EXPECT_EQ(runGarminJob(job), 0);
     unit->finish();
     EXPECT_EQ(unit->receivedIds(), (std::vector<uint16_t>{254, 27, 35, 12}));

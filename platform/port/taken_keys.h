@@ -1,0 +1,69 @@
+#pragma once
+// The letter and digit keys that the map and the main window answer for themselves, one row each
+// (the main window sees every key before the map, which gets it too). A tile server's key
+// (tile_servers.h) takes none of them, or it does not compile: only where a row names the server
+// does its key do both. The map's and the main window's key handling name each letter and digit
+// they answer through TakenKey, so a key answered there without a row here does not compile
+// either.
+#include <stdexcept>
+#include <string_view>
+
+namespace port {
+
+enum class KeyTaker : unsigned char { Map, MainWindow };
+
+struct TakenKeyRow {
+    // The capital letter or the digit: the key's virtual-key code.
+    char key;
+    KeyTaker takenBy;
+    // What the key does there.
+    const char* use;
+    // The caption of the tile server whose key this is as well, both acting on one press.
+    const char* sharedWithServer = nullptr;
+};
+
+// clang-format off
+inline constexpr TakenKeyRow kTakenKeys[] = {
+    {.key = 'A', .takenBy = KeyTaker::MainWindow, .use = "the land ownership blend"},
+    {.key = 'B', .takenBy = KeyTaker::Map, .use = "the black and white aerial photos"},
+    {.key = 'C', .takenBy = KeyTaker::Map, .use = "the colour aerial photos"},
+    {.key = 'D', .takenBy = KeyTaker::MainWindow, .use = "the drawing tool"},
+    {.key = 'E', .takenBy = KeyTaker::Map, .use = "the elevation set"},
+    {.key = 'E', .takenBy = KeyTaker::MainWindow, .use = "the drawn track's last piece removed"},
+    {.key = 'F', .takenBy = KeyTaker::MainWindow, .use = "the graph tool"},
+    {.key = 'H', .takenBy = KeyTaker::MainWindow, .use = "the pan tool"},
+    {.key = 'L', .takenBy = KeyTaker::Map, .use = "the LandSat photos"},
+    {.key = 'N', .takenBy = KeyTaker::Map, .use = "the Canadian topographic maps"},
+    {.key = 'O', .takenBy = KeyTaker::Map, .use = "the combo and blend"},
+    {.key = 'P', .takenBy = KeyTaker::MainWindow, .use = "the point tool"},
+    {.key = 'R', .takenBy = KeyTaker::Map, .use = "the 3-D scene built again"},
+    {.key = 'V', .takenBy = KeyTaker::MainWindow, .use = "the drawn track's last piece reversed"},
+    {.key = 'W', .takenBy = KeyTaker::MainWindow, .use = "the waypoint tool"},
+    {.key = '0', .takenBy = KeyTaker::Map, .use = "the image's contrast raised"},
+    {.key = '1', .takenBy = KeyTaker::Map, .use = "the first custom WMS server bound to a key"},
+    {.key = '2', .takenBy = KeyTaker::Map, .use = "the second custom WMS server bound to a key"},
+    {.key = '3', .takenBy = KeyTaker::Map, .use = "the 2-D and 3-D views switched"},
+    {.key = '9', .takenBy = KeyTaker::Map, .use = "the image's contrast lowered", .sharedWithServer = "GE Terrain"},
+};
+// clang-format on
+
+// A key of the table, as the map or the main window that answers it names it: its virtual-key code.
+consteval unsigned TakenKey(char key, KeyTaker takenBy)
+{
+    for (const TakenKeyRow& row : kTakenKeys)
+        if (row.key == key && row.takenBy == takenBy)
+            return static_cast<unsigned char>(key);
+    throw std::logic_error("a key answered by the map or the main window has no row of the taken keys");
+}
+
+// Whether a tile server of that caption may have the key: none of the table takes it but for that
+// server.
+constexpr bool KeyFreeForServer(char key, std::string_view serverCaption)
+{
+    for (const TakenKeyRow& row : kTakenKeys)
+        if (row.key == key && !(row.sharedWithServer && serverCaption == row.sharedWithServer))
+            return false;
+    return true;
+}
+
+} // namespace port
