@@ -173,7 +173,9 @@ private:
         advanceProgress();
         out_.text("<Trackpoint>\n");
         if (tcxPointWritten(p)) {
-            out_.text("<Time>" + formatIsoTime(clock.timeOf(p)) + "</Time>\n");
+            // A time of the track's own keeps its fraction of a second; made-up ones have none.
+            const int64_t time = clock.timeOf(p);
+            out_.text("<Time>" + (clock.own() ? formatPointTime(time, p.fraction) : formatIsoTime(time)) + "</Time>\n");
             double lat = 0, lon = 0;
             utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
             out_.printf("<Position>\n<LatitudeDegrees>%f</LatitudeDegrees>\n<LongitudeDegrees>%f</LongitudeDegrees>\n"

@@ -10,6 +10,7 @@
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmDownloadDisabled.h"
 #include "app/options/frmOptions.h"
+#include "app/shell/control_call.h"
 #include "app/windows/frmAbout.h"
 #include "app/windows/frmCrashReport.h"
 
