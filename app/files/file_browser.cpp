@@ -75,7 +75,7 @@ void FilesPaneForm::cmdRemoveTrack_Click()
             if (answer == forms::vbYes) {
                 // No to the control's own question about power values is the user's cancel; a
                 // failure has been said.
-                if (saveLoadedFile(key) != 0)
+                if (!SaveLayerWrote(saveLoadedFile(key)))
                     return;
                 record.Modified = false;
             }

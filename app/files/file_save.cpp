@@ -70,7 +70,7 @@ double FilesPaneForm::saveLoadedFileAs(const std::string& key, std::string& rena
     const double r = SaveFileSaying(key, renamed);
     if (r == kSaveLayerDeclined)
         return r;
-    if (r != 0) {
+    if (!SaveLayerWrote(r)) {
         ShowWriteError(renamed);
         return r;
     }
@@ -87,7 +87,7 @@ double FilesPaneForm::saveLoadedFileAs(const std::string& key, std::string& rena
         if (row)
             row->Key(renamed);
         record.Name = GetFilename(renamed, 2);
-        record.Modified = false;
+        record.Modified = r == kSaveLayerKeptPart;
         updateRow(static_cast<int16_t>(j));
     }
     RefillToolWindowLists();
@@ -97,7 +97,7 @@ double FilesPaneForm::saveLoadedFileAs(const std::string& key, std::string& rena
 double FilesPaneForm::saveLoadedFile(std::string& path)
 {
     const double r = SaveFileSaying(path);
-    if (r == 0 || r == kSaveLayerDeclined)
+    if (SaveLayerWrote(r) || r == kSaveLayerDeclined)
         return r;
     // A file the user may not write stays as it is; the changes can still go into another file.
     if (port::replaceRefusal(port::savedFileOf(path)).empty()) {
@@ -110,9 +110,9 @@ double FilesPaneForm::saveLoadedFile(std::string& path)
     std::string renamed;
     const double as = saveLoadedFileAs(path, renamed);
     // Written as an export, the file is still unsaved under its own name.
-    if (as == 0 && port::isExportOnlyTarget(renamed))
+    if (SaveLayerWrote(as) && port::isExportOnlyTarget(renamed))
         return kSaveLayerDeclined;
-    if (as == 0)
+    if (SaveLayerWrote(as))
         path = renamed;
     return as;
 }
@@ -128,11 +128,12 @@ void FilesPaneForm::mnuSaveSel_Click()
             mnuSaveAsSingle_Click();
             return;
         }
-        if (saveLoadedFile(key) != 0)
+        const double r = saveLoadedFile(key);
+        if (!SaveLayerWrote(r))
             return;
         for (int j = 0; j < LayerCount; ++j)
             if (Layers[static_cast<size_t>(j)].Path == key) {
-                Layers[static_cast<size_t>(j)].Modified = false;
+                Layers[static_cast<size_t>(j)].Modified = r == kSaveLayerKeptPart;
                 updateRow(static_cast<int16_t>(j));
             }
     }
@@ -146,7 +147,7 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
             if (!row.Selected())
                 continue;
             std::string renamed;
-            if (saveLoadedFileAs(row.Key(), renamed) != 0 || port::isExportOnlyTarget(renamed))
+            if (!SaveLayerWrote(saveLoadedFileAs(row.Key(), renamed)) || port::isExportOnlyTarget(renamed))
                 return;
         }
     } catch (const std::exception&) {
@@ -157,8 +158,9 @@ void FilesPaneForm::mnuSaveAll_Click()
 {
     for (int i = 0; i < LayerCount; ++i) {
         std::string path = Layers[static_cast<size_t>(i)].Path;
-        if (saveLoadedFile(path) == 0) {
-            Layers[static_cast<size_t>(i)].Modified = false;
+        const double r = saveLoadedFile(path);
+        if (SaveLayerWrote(r)) {
+            Layers[static_cast<size_t>(i)].Modified = r == kSaveLayerKeptPart;
             updateRow(static_cast<int16_t>(i));
         }
     }

@@ -251,7 +251,7 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
             return;
         }
     }
-    if (result != 0) {
+    if (!SaveLayerWrote(result)) {
         // The save's own reason, when it gave one, says what to change ("File name too long").
         const std::string reason = port::lastSaveFailure();
         forms::MsgBox("Error renaming file: " + old + ", file remains as originally named." +
@@ -261,14 +261,17 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
         return;
     }
     // Only a different file is given up: on a volume that ignores letter case a case-only
-    // rename names the file just written.
-    if (!sameFileOnDisk(old, renamed))
+    // rename names the file just written. A file that keeps only part of the data leaves the
+    // old one, which holds the rest, where it is.
+    if (!sameFileOnDisk(old, renamed) && result != kSaveLayerKeptPart)
         std::remove(old.c_str());
     fileWrittenUnderNewName();
     row.Key(renamed);
     LayerRecord& record = Layers[static_cast<size_t>(i)];
     record.Path = renamed;
     record.Name = newText;
+    if (result == kSaveLayerKeptPart)
+        record.Modified = true;
     fileRenamed(old, renamed);
     RefillToolWindowLists();
 }

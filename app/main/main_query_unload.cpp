@@ -39,13 +39,14 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         forms::IgnoreErrors([&] { saved = saveLoadedFile(path); });
         // The program stays with the unsaved file. A failure was said by the save; here the
         // control's own question declined counts as a failed save too, and is said as one.
-        if (saved != 0) {
+        if (!SaveLayerWrote(saved)) {
             if (saved == kSaveLayerDeclined)
                 ShowWriteError(layer.Path);
             Cancel = 1;
             return;
         }
-        layer.Modified = false;
+        // The user agreed to a file that keeps part of the data: the program ends all the same.
+        layer.Modified = saved == kSaveLayerKeptPart;
         updateRow(static_cast<int16_t>(i));
     }
     if (handOffs_.receiverTransferUnderWay() &&

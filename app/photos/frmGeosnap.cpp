@@ -31,6 +31,8 @@ constexpr std::array<TimeZonePreset, 6> kTimeZones{{
 
 // setPicProps' placement modes.
 constexpr int kStoreOnly = 0;
+// The smallest thumbnail side, in pixels.
+constexpr double kSmallestThumbnailSide = 1;
 constexpr int kZoneSecondsPerHour = 3600;
 constexpr int kLastMinute = 59;
 constexpr uint32_t kGreyBox = 0xE0E0E0;
@@ -328,8 +330,11 @@ void frmGeosnapForm::cmdGeosnap_Click()
         forms::MsgBox("Must set pictures directory first!", forms::vbCritical);
         return;
     }
-    if (txtGeosnapDest.Text().empty() || !forms::IsNumeric(txtThumbWidth.Text()) ||
-        !forms::IsNumeric(txtThumbHeight.Text())) {
+    // A thumbnail is at least a pixel each way: a smaller size makes none to link.
+    const auto usableSize = [](const std::string& text) {
+        return forms::IsNumeric(text) && forms::Val(text) >= kSmallestThumbnailSide;
+    };
+    if (txtGeosnapDest.Text().empty() || !usableSize(txtThumbWidth.Text()) || !usableSize(txtThumbHeight.Text())) {
         forms::MsgBox("Width and Height must be numeric, Destination must be a valid directory", forms::vbCritical);
         return;
     }

@@ -60,6 +60,12 @@ inline constexpr int kAddTrackAlreadyLoaded = -33;
 // What saveLayer answers when the user said no to a question it asked (power values, a file not
 // read whole): nothing was written, and the user knows why.
 inline constexpr int kSaveLayerDeclined = -100;
+// What saveLayer answers when it wrote the file after the user agreed that its format leaves part
+// of the loaded data out: the loaded file holds more than its file, and stays marked changed.
+inline constexpr int kSaveLayerKeptPart = 1;
+
+// Whether saveLayer wrote the file, whole or in the part its format keeps.
+inline bool SaveLayerWrote(double result) { return result == 0 || result == kSaveLayerKeptPart; }
 
 // What mergeFunc's live track save answers when no point was recorded: the file is left alone.
 inline constexpr int kLiveSaveNothingRecorded = -5;

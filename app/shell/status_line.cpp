@@ -48,6 +48,8 @@ std::string SavedStatus(double result, const std::string& path)
     const std::string name = shownName(path);
     if (result == 0)
         return "Saved " + name;
+    if (result == kSaveLayerKeptPart)
+        return "Saved " + name + "; what its format cannot keep stays unsaved";
     if (result == kSaveLayerDeclined)
         return name + " was not saved";
     return "Could not save " + name;
@@ -80,7 +82,8 @@ double WriteOrSayWhy(const std::string& path, const std::function<double()>& wri
 {
     port::forgetLastSaveFailure();
     const double result = write();
-    if (result != 0)
+    // A No to a question the write asked is the user's own cancel.
+    if (result != 0 && result != kSaveLayerDeclined)
         ShowWriteError(path);
     return result;
 }

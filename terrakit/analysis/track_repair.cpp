@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "terrakit/analysis/network_points.h"
+#include "terrakit/analysis/point_between.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/track_analysis.h"
 
@@ -22,20 +23,21 @@ size_t totalPoints(const Layer& layer)
     return n;
 }
 
+// The point a share f of the way from a to b, in time and sensor values too (point_between.h).
+// Elevation is taken on the line where both ends have one.
 TrackPoint insertedPoint(const TrackPoint& a, const TrackPoint& b, double f, bool timed)
 {
     TrackPoint p{};
     p.lat = a.lat + (b.lat - a.lat) * f;
     p.lon = a.lon + (b.lon - a.lon) * f;
-    p.ele = a.ele + (b.ele - a.ele) * f;
-    p.time = timed ? a.time + static_cast<int64_t>(static_cast<double>(b.time - a.time) * f) : kNoTime;
+    p.ele = a.ele == kNoElevation || b.ele == kNoElevation ? kNoElevation : a.ele + (b.ele - a.ele) * f;
+    p.time = kNoTime;
+    if (timed)
+        setTimeBetween(p, a, b, f);
     int zone = 0;
     latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
     p.zone = static_cast<uint8_t>(zone);
-    p.hr = kNoHeartRateAlt;
-    p.cad = kNoCadence;
-    p.power = kNoPower;
-    p.temp = kNoTemperature;
+    setSensorsBetween(p, a, b, f);
     return p;
 }
 
@@ -137,7 +139,8 @@ bool densifyPointList(PointList& list, double spacing)
     const auto& pts = list.points;
     size_t total = pts.size();
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
-        total += insertionsBetween(pointDistance(pts[i], pts[i + 1]), spacing);
+        if (!pts[i + 1].newSegment)
+            total += insertionsBetween(pointDistance(pts[i], pts[i + 1]), spacing);
         if (total > kMostDensifiedPoints)
             return false;
     }
@@ -147,6 +150,9 @@ bool densifyPointList(PointList& list, double spacing)
         const TrackPoint& a = pts[i];
         const TrackPoint& b = pts[i + 1];
         out.push_back(a);
+        // A segment's end and the next one's start are not joined by points between them.
+        if (b.newSegment)
+            continue;
         const double d = pointDistance(a, b);
         const size_t inserted = insertionsBetween(d, spacing);
         for (size_t k = 1; k <= inserted; ++k)

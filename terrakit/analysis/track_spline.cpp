@@ -2,6 +2,7 @@
 // taken from the parabola through each point and its two neighbours.
 #include <cmath>
 
+#include "terrakit/analysis/point_between.h"
 #include "terrakit/analysis/track_simplify.h"
 #include "terrakit/model/geodesy.h"
 
@@ -19,7 +20,8 @@ struct SplineValues {
     double v[4];
 };
 
-SplineValues splineValuesOf(const TrackPoint& p) { return {{p.lon, p.lat, p.ele, static_cast<double>(p.time)}}; }
+// The time goes with its fraction of a second.
+SplineValues splineValuesOf(const TrackPoint& p) { return {{p.lon, p.lat, p.ele, pointSeconds(p)}}; }
 
 // The points the spline walks: none flagged deleted, none on the position of the one before.
 std::vector<size_t> distinctSplinePoints(const std::vector<TrackPoint>& points)
@@ -104,7 +106,13 @@ PointList splineTrack(const PointList& track, int32_t numPoints, double mult, bo
             p.lon = value[0];
             p.lat = value[1];
             p.ele = value[2];
-            p.time = static_cast<int64_t>(value[3]);
+            // A point of the curve between two timed points takes its time from the curve, with the
+            // fraction; its sensor values lie between theirs.
+            if (pm.time != kNoTime && p0.time != kNoTime && p1.time != kNoTime && p2.time != kNoTime)
+                setPointTime(p, value[3]);
+            else
+                p.time = kNoTime;
+            setSensorsBetween(p, p0, p1, t / length);
             int zone = 0;
             latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
             p.zone = static_cast<uint8_t>(zone);

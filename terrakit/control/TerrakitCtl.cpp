@@ -9,6 +9,7 @@
 #include "terrakit/control/engine_lifecycle.h"
 #include "terrakit/control/event_table.h"
 #include "terrakit/control/guarded.h"
+#include "terrakit/control/host_entry.h"
 #include "terrakit/control/worker_messages.h"
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
@@ -213,6 +214,7 @@ void CTerrakitCtrl::FireEvent(EventId id, std::span<const EventArg> values)
 
 win::LRESULT CTerrakitCtrl::windowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
 {
+    HostEntry entry(message != win::WM_DESTROY);
     try {
         switch (message) {
         case win::WM_CREATE: return OnCreate();

@@ -4,6 +4,7 @@
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/dispatch_map.h"
 #include "terrakit/control/guarded.h"
+#include "terrakit/control/host_entry.h"
 #include "terrakit/core/log.h"
 
 namespace terrakit {
@@ -55,6 +56,7 @@ com::HRESULT CTerrakitCtrl::invoke(com::DISPID id, com::Variant* args, unsigned 
         return com::DISP_E_MEMBERNOTFOUND;
 
     com::Variant out;
+    HostEntry entry;
     try {
         runBody(*this, *method, converted, out);
     } catch (const std::exception& e) {

@@ -53,7 +53,7 @@ void CrsTrackWalk::readPointValue(PointList& list, TrackPoint& p, bool& position
         list.hasEle = 1;
     } else if (x_.is("Time")) {
         if (!x_.isSelfClosing()) {
-            p.time = x_.readTimeAt();
+            p.time = x_.readTimeAt(p.fraction);
             x_.skipOwnClosingTag();
         }
         list.hasTime = 1;

@@ -963,7 +963,12 @@ bool XmlScanner::readInt(long long& value) const { return parseCInteger(lookAhea
 int64_t XmlScanner::readTimeAt() const
 {
     float ignored = 0;
-    return parseIsoTime(lookAhead(kNumberLookAhead), ignored, true);
+    return readTimeAt(ignored);
+}
+
+int64_t XmlScanner::readTimeAt(float& fraction) const
+{
+    return parseIsoTime(lookAhead(kNumberLookAhead), fraction, true);
 }
 
 int64_t XmlScanner::readIsoTime(float& fraction) const

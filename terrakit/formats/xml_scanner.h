@@ -155,9 +155,10 @@ public:
     bool readInt(long long& value) const;
 
     // A date and time at the cursor, in UTC (a zone designator is applied); -1 when there is
-    // none. readTimeAt accepts any separator between date and time and skips a fraction;
-    // readIsoTime needs the "T" and gives the fraction of a second.
+    // none. readTimeAt accepts any separator between date and time and skips a fraction, or
+    // gives it; readIsoTime needs the "T" and gives the fraction of a second.
     int64_t readTimeAt() const;
+    int64_t readTimeAt(float& fraction) const;
     int64_t readIsoTime(float& fraction) const;
 
 private:

@@ -26,5 +26,8 @@ inline constexpr int kPowerWarningDeclined = -100;
 // The user declined a question asked before saving (the same answer to the host as above, so
 // that every host that keeps quiet on it keeps quiet on both).
 inline constexpr int kSaveDeclined = kPowerWarningDeclined;
+// Written after the user agreed that the target's format leaves part of the layer out: the layer
+// holds more than its file, so it stays marked modified.
+inline constexpr int kSavedInPart = 1;
 
 } // namespace terrakit

@@ -84,14 +84,37 @@ LayerStatistics startingStatistics(const LayerStatistics& previous)
     return s;
 }
 
-// The seconds from one point to the next; 0 where either has no time or the time goes back, as
-// a step whose time is not known.
-int64_t stepSeconds(const TrackPoint& from, const TrackPoint& to)
+// The time from one point to the next: its whole seconds and the difference of the points'
+// fractions of a second, summed apart so that files of whole seconds give the sums of whole
+// seconds they always gave, and points less than a second apart still have the time between them.
+struct StepTime {
+    int64_t whole = 0;
+    double part = 0;
+    double seconds() const { return static_cast<double>(whole) + part; }
+};
+
+// Nothing where either point has no time or the time goes back, as a step whose time is not known.
+StepTime stepTime(const TrackPoint& from, const TrackPoint& to)
 {
     if (from.time == kNoTime || to.time == kNoTime)
-        return 0;
-    return std::max<int64_t>(0, secondsBetween(to.time, from.time));
+        return {};
+    const StepTime step{secondsBetween(to.time, from.time), static_cast<double>(to.fraction) - from.fraction};
+    return step.seconds() > 0 ? step : StepTime{};
 }
+
+// A sum of step times: whole seconds as counted, and the fractions beside them.
+struct TimeSum {
+    int64_t* whole;
+    double* parts;
+    void add(const StepTime& t) const
+    {
+        addSeconds(*whole, t.whole);
+        *parts += t.part;
+    }
+};
+
+// Adds the summed fractions to their whole seconds, to the nearest second.
+void settle(int64_t& whole, double parts) { addSeconds(whole, wholeSeconds(std::round(parts))); }
 
 // The streamed half of TrackElevations, in its shape (at, stepTo), taken on the guess that every
 // point holds an elevation and found out as the walk goes, without the pass over the whole track
@@ -130,6 +153,8 @@ struct StatsPass {
     double timedLength = 0;
     int64_t climbingSteps = 0;
     int64_t descendingSteps = 0;
+    // The fractions of a second of the moving, uphill, downhill and level times.
+    double movingParts = 0, upParts = 0, downParts = 0, flatParts = 0;
 
     void seeTime(int64_t time)
     {
@@ -164,14 +189,14 @@ struct StatsPass {
         }
     }
 
-    void addLevelStep(double d, int64_t dt)
+    void addLevelStep(double d, const StepTime& dt)
     {
         s.flatDist += d;
-        addSeconds(s.flatTime, dt);
+        TimeSum{&s.flatTime, &flatParts}.add(dt);
     }
 
     // Toughness weighs distance by steepness; effort also by speed.
-    void addEffort(double d, double dEle, int64_t dt, double grade, double speed)
+    void addEffort(double d, double dEle, double dt, double grade, double speed)
     {
         if (dEle > 0.01) {
             // Below a base of 1 the power stays below 1, so the factor is 1 without computing it.
@@ -190,7 +215,7 @@ struct StatsPass {
     // A step whose elevation change is not known (an end before the first or after the last
     // measured elevation of its track) adds to no climb, descent or grade and counts as level, so
     // that the distances and times up, down and level add up to the length and the moving time.
-    void movingStep(PointList& list, const TrackPoint& p, double d, std::optional<double> dEleKnown, int64_t dt)
+    void movingStep(PointList& list, const TrackPoint& p, double d, std::optional<double> dEleKnown, const StepTime& dt)
     {
         const double dEle = dEleKnown.value_or(0);
         if (dEleKnown) {
@@ -201,17 +226,18 @@ struct StatsPass {
                 s.descend += -dEle;
             }
         }
-        addSeconds(s.movingTime, dt);
+        TimeSum{&s.movingTime, &movingParts}.add(dt);
         double grade = d == 0 ? 0 : dEle / d;
         if (grade > 0.7)
             grade = 0.1;
-        const double speed = dt == 0 ? 0 : d / static_cast<double>(dt);
+        const double seconds = dt.seconds();
+        const double speed = seconds == 0 ? 0 : d / seconds;
         const double speedLimit = displaySettings.speedLimit.load();
         if (speed > s.maxSpeed && (speed < speedLimit || speedLimit < 0))
             s.maxSpeed = speed;
         const bool outlier = speed > speedLimit || (grade > 0.2 && speed > 13) || p.newSegment;
         if (!outlier)
-            addEffort(d, dEle, dt, grade, speed);
+            addEffort(d, dEle, seconds, grade, speed);
         if (!dEleKnown) {
             addLevelStep(d, dt);
             return;
@@ -220,12 +246,12 @@ struct StatsPass {
             ++climbingSteps;
             s.upGrade += grade;
             s.upDist += d;
-            addSeconds(s.upTime, dt);
+            TimeSum{&s.upTime, &upParts}.add(dt);
         } else if (grade < -0.01) {
             ++descendingSteps;
             s.downGrade += grade;
             s.downDist += d;
-            addSeconds(s.downTime, dt);
+            TimeSum{&s.downTime, &downParts}.add(dt);
         } else {
             addLevelStep(d, dt);
         }
@@ -287,10 +313,11 @@ struct StatsPass {
             std::optional<double> dEle;
             if (ele && previousEle)
                 dEle = *ele - *previousEle;
-            const int64_t dt = stepSeconds(*previous, p);
+            const StepTime dt = stepTime(*previous, p);
+            const double seconds = dt.seconds();
             if (previous->time != kNoTime && p.time != kNoTime)
                 timedLength += d;
-            const bool stopped = dt > 0 && d / static_cast<double>(dt) <= minSpeed && list.hasTime && p.time != kNoTime;
+            const bool stopped = seconds > 0 && d / seconds <= minSpeed && list.hasTime && p.time != kNoTime;
             if (!stopped)
                 movingStep(list, p, d, dEle, dt);
             previous = &p;
@@ -304,6 +331,10 @@ struct StatsPass {
         if (!sawTime)
             earliest = latest = 0;
         s.totalTime = secondsBetween(latest, earliest);
+        settle(s.movingTime, movingParts);
+        settle(s.upTime, upParts);
+        settle(s.downTime, downParts);
+        settle(s.flatTime, flatParts);
         // Times that go backwards can sum to more moving time than the file spans.
         s.stoppedTime = std::max<int64_t>(0, secondsBetween(s.totalTime, s.movingTime));
         if (timedLength != 0)

@@ -18,6 +18,7 @@
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/point_editing.h"
+#include "terrakit/model/save_losses.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/track_number.h"
 #include "terrakit/model/unit_texts.h"
@@ -29,9 +30,6 @@ std::vector<Layer> gisLayers;
 std::vector<Layer> spotLayers;
 
 namespace {
-
-constexpr const char* kPowerWarning =
-    "Warning, this file has Power values, which are only saved in .TCX and .CRS formats.  Save anyway?";
 
 // A file read with errors holds more than the layer does: writing the layer over it would lose
 // the rest, so the user decides.
@@ -51,6 +49,27 @@ bool userAcceptsOverwritingDamagedFile(const Layer& layer)
             port::writeFailureLine(folder, reason),
         MB_ICONERROR);
     return false;
+}
+
+// What a save to the target would leave out of the layer; nothing for a target no format saves.
+const port::FileFormatRow* savedFormatOf(const std::string& target)
+{
+    return port::isSpotBoardTarget(target) ? port::FileFormatOf(".spot") : port::FileFormatOf(target);
+}
+
+SaveLosses lossesOfSaving(const Layer& layer, const std::string& target)
+{
+    const port::FileFormatRow* format = savedFormatOf(target);
+    return format ? saveLossesOf(layer, *format) : SaveLosses{};
+}
+
+// A file that keeps less than the layer is written only when the user agrees, told what goes.
+bool userAcceptsLosses(const Layer& layer, const SaveLosses& losses, const std::string& target)
+{
+    const port::FileFormatRow* format = savedFormatOf(target);
+    const std::string_view fileName = port::fileNameOf(layer.path);
+    const std::string name(fileName.substr(0, fileName.size() - port::extensionOf(layer.path).size()));
+    return hostMessageBox(saveLossQuestion(name, losses, *format), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 int findExact(const std::vector<Layer>& list, const char* path)
@@ -346,10 +365,10 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
     const std::string& target = rename ? newPath : path;
     if (!rename && !snapshot.readProblem.empty() && !userAcceptsOverwritingDamagedFile(snapshot))
         return kSaveDeclined;
-    if (snapshot.stats.maxPower > 0 && !port::endsWithNoCase(target, ".crs") && !port::endsWithNoCase(target, ".tcx")) {
-        if (hostMessageBox(kPowerWarning, MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return kPowerWarningDeclined;
-    }
+    // What the file cannot keep stays in the layer, which then holds more than its file.
+    const SaveLosses losses = lossesOfSaving(snapshot, target);
+    if (losses.any() && !userAcceptsLosses(snapshot, losses, target))
+        return kSaveDeclined;
 
     if (rename)
         takeFileNameOf(snapshot, target);
@@ -378,8 +397,11 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
                 saved.path = target;
                 takeFileNameOf(saved, target);
             }
-            saved.modified = 0;
-            saved.readProblem.clear(); // the file on disk now holds the whole layer
+            saved.modified = losses.any() ? 1 : 0;
+            // The host marks the file by the answer below.
+            if (saved.modifiedTold != Layer::kNeverTold)
+                saved.modifiedTold = saved.modified;
+            saved.readProblem.clear(); // the file on disk now holds all that was read
         }
     }
     // A renamed file's labels show its new name.
@@ -387,7 +409,7 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         requestRepaint(0);
     if (removedOther)
         updateShadeScale();
-    return kOk;
+    return losses.any() ? kSavedInPart : kOk;
 }
 
 int16_t createEmptyLayer(const std::string& path)
@@ -466,7 +488,24 @@ void refreshLayer(Layer& layer)
     }
     computeShadeRange();
     updateShadeScale();
+    layer.modifiedTold = layer.modified;
     fireLayerEvents(layer);
+}
+
+void reportUntoldChanges()
+{
+    // The summaries it sends may bring the host back into the engine, whose return comes here.
+    static thread_local bool reporting = false;
+    if (reporting)
+        return;
+    reporting = true;
+    {
+        EngineGuard lock(sceneLock);
+        for (size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].modifiedTold != Layer::kNeverTold && layers[i].modified != layers[i].modifiedTold)
+                refreshLayer(layers[i]);
+    }
+    reporting = false;
 }
 
 int16_t setLayerColor(const std::string& path, int32_t colour)

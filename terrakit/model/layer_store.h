@@ -39,6 +39,11 @@ bool removeGisLayer(const std::string& path);
 int16_t showLayer(const std::string& path);
 int16_t hideLayer(const std::string& path);
 void refreshLayer(Layer& layer);
+// The one place where the host hears of every change to a loaded file: a layer the host knows
+// whose modified flag is not the one its last summary told gets its summary again. Each return of the
+// engine to the host runs it (a call of an automation member, a message of the control's window),
+// so a command that only marks a file modified is never lost at the host's end.
+void reportUntoldChanges();
 // Gives the layer and its tracks a colour (0x00BBGGRR); the host hears of it (and the layer
 // counts as modified) only when a track's colour changed. Answers 0, also for an unknown path.
 int16_t setLayerColor(const std::string& path, int32_t colour);

@@ -118,6 +118,7 @@ void initLayer(Layer& layer)
     layer.wrapNorth = layer.wrapSouth = layer.wrapEast = layer.wrapWest = 0;
     layer.enabled = 1;
     layer.modified = 0;
+    layer.modifiedTold = Layer::kNeverTold;
     layer.mergeFlag = 0;
     layer.picDirectory.clear();
     layer.picHTMLDirectory.clear();

@@ -511,6 +511,10 @@ struct Layer {
     double wrapNorth = 0, wrapSouth = 0, wrapEast = 0, wrapWest = 0;
     uint8_t enabled = 1;
     uint8_t modified = 0;
+    // The modified flag the host was last told of in the layer's summary; kNeverTold until the
+    // host has had one.
+    static constexpr uint8_t kNeverTold = 0xFF;
+    uint8_t modifiedTold = kNeverTold;
     // Why the file was read only in part (it ended early); empty when it was read whole. Saving
     // over such a file asks first, since it would replace the file with what was read.
     std::string readProblem;

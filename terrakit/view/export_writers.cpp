@@ -8,6 +8,7 @@
 #include "platform/imaging/jpeg_codec.h"
 #include "platform/port/line_ends.h"
 #include "platform/port/numbers.h"
+#include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
 
 #include "terrakit/core/dx_log.h"
@@ -75,7 +76,11 @@ void appendOverlayBoxSides(std::string& text, const OverlayBox& box)
 
 std::string worldFileName(const std::string& pictureName)
 {
+    // A JPEG's longer ending gives the world file of its shorter one (map.jpeg gives map.jgw), the
+    // name GIS programs look for beside it.
     std::string name = pictureName;
+    if (port::endsWithNoCase(name, ".jpeg"))
+        name.erase(name.size() - 2, 1);
     if (name.size() >= 2) {
         name[name.size() - 2] = name.back();
         name.back() = 'w';

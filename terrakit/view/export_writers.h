@@ -14,7 +14,8 @@
 namespace terrakit {
 
 // The world-file name of a picture: its second-to-last character replaced by its last and its
-// last by "w" (map.jpg gives map.jgw).
+// last by "w" (map.jpg gives map.jgw); a JPEG named by its longer ending has the same world file
+// (map.jpeg gives map.jgw).
 std::string worldFileName(const std::string& pictureName);
 // The projection file beside a world file: its last three characters replaced by "prj".
 std::string projectionFileName(const std::string& worldFile);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/gfx/image_io.h"
+#include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
 #include "platform/port/safe_file_set.h"
 
@@ -54,17 +55,15 @@ constexpr const char* kExportSurfaceFailureMessage =
 
 bool isKmzExportName(const std::string& filename) { return filename.find(".kmz") != std::string::npos; }
 
+// The picture format of a name's ending, letter case ignored; a JPEG goes by either of its
+// endings.
 imaging::FileFormat exportPictureFormatOf(const std::string& filename)
 {
-    if (filename.size() < 4)
-        return imaging::FileFormat::Unknown;
-    std::string ending = filename.substr(filename.size() - 4);
-    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ending == ".bmp")
+    if (port::endsWithNoCase(filename, ".bmp"))
         return imaging::FileFormat::Bmp;
-    if (ending == ".png")
+    if (port::endsWithNoCase(filename, ".png"))
         return imaging::FileFormat::Png;
-    if (ending == ".jpg")
+    if (port::endsWithNoCase(filename, ".jpg") || port::endsWithNoCase(filename, ".jpeg"))
         return imaging::FileFormat::Jpeg;
     return imaging::FileFormat::Unknown;
 }

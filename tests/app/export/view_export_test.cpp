@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "platform/com/activation.h"
@@ -407,6 +408,40 @@ TEST_F(ViewExportWithEngine, APngWithWorldAndProjectionFilesSitsWhereTheMapWas)
     // The view opened on the loaded loop (40.005 to 40.025 N, 105.285 to 105.255 W).
     EXPECT_NEAR(lat, 40.015, 0.02) << info.toStdString();
     EXPECT_NEAR(lon, -105.27, 0.03) << info.toStdString();
+}
+
+// A JPEG is written by either of its endings, with the world and projection files a GIS reads
+// beside it, and the window says it finished only when the picture is on disk.
+TEST_F(ViewExportWithEngine, AJpegByEitherEndingIsWrittenWithItsWorldAndProjectionFiles)
+{
+    struct Case {
+        const char* chosen;
+        const char* worldFile;
+    };
+    const std::vector<Case> cases{{"view.jpeg", "view.jgw"}, {"upper.JPEG", "upper.JGw"}, {"short.jpg", "short.jgw"}};
+    startWithTrack();
+    for (const Case& c : cases) {
+        boxes->clear();
+        mapwright::mnuExport_Click();
+        clickBox(frmExport->chkWorld);
+        ASSERT_EQ(frmExport->chkWorld.Value(), forms::vbChecked) << c.chosen;
+        const std::string picture = dir.file(c.chosen);
+        chooseFile(picture, 1);
+        testinput::click(frmExport->OKButton.widget());
+        EXPECT_TRUE(boxes->asked().empty()) << c.chosen << ": " << boxes->asked().at(0).prompt;
+        EXPECT_EQ(frmExport->exportStatus.Text(), "Exporting finished.") << c.chosen;
+        const QImage written(QString::fromStdString(picture), "JPEG");
+        ASSERT_FALSE(written.isNull()) << c.chosen << " is no JPEG";
+        EXPECT_EQ(written.width(), frmExport->origWidth) << c.chosen;
+        EXPECT_TRUE(std::filesystem::exists(dir.file(c.worldFile))) << c.worldFile;
+        const std::string stem = std::filesystem::path(picture).stem().string();
+        EXPECT_NE(testing_support::readFile(dir.file(stem + ".prj")).find("WGS"), std::string::npos) << c.chosen;
+        const QString info = runExportTool("gdalinfo", {QString::fromStdString(picture)});
+        const auto [lon, lat] = centreOf(info);
+        EXPECT_NEAR(lat, 40.015, 0.02) << c.chosen << "\n" << info.toStdString();
+        EXPECT_NEAR(lon, -105.27, 0.03) << c.chosen << "\n" << info.toStdString();
+        forms::Unload(*frmExport);
+    }
 }
 
 // An export the system refuses says why, as the system told it.

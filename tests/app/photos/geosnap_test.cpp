@@ -5,10 +5,13 @@
 #include "tests/app/photos/geosnap_fixture.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/typed_keys.h"
+#include "tests/support/user_input.h"
 
 #include "app/photos/frmExifTool.h"
 #include "app/photos/frmGeosnap.h"
 #include "app/shell/app_records.h"
+#include "app/shell/settings_vars.h"
 
 namespace {
 
@@ -122,6 +125,56 @@ TEST_F(GeosnapWindow, TheControlsPropsFillTheBoxes)
     EXPECT_EQ(frmGeosnap->txtPicDir.Text(), "/photos/trip");
     EXPECT_EQ(frmGeosnap->txtGeosnapDest.Text(), "/photos/trip");
     EXPECT_EQ(frmGeosnap->txtOffset.Text(), "-0:30:00");
+}
+
+// A thumbnail is at least one pixel each way: a size below that is refused as a size that is no
+// number is, before anything is asked of the control, so that no page links thumbnails never made.
+TEST_F(GeosnapWindow, ThumbnailSizesBelowOnePixelAreRefusedAsSizesThatAreNoNumber)
+{
+    struct Case {
+        const char* width;
+        const char* height;
+        bool refused;
+    };
+    const std::vector<Case> cases{{"0", "-5", true}, {"0", "120", true}, {"160", "0", true}, {"-1", "120", true},
+        {"0.5", "120", true}, {"wide", "120", true},
+        // The last row: a page that is made leaves the window busy until it is done.
+        {"1", "1", false}};
+    openWithOneFile();
+    // The photo folder and the page's folder are chosen in their folder dialogs, as the user
+    // chooses them.
+    const std::string lastPicDirectory = mapwright::LastPicDirectory;
+    auto folders = std::make_shared<forms::ScriptedDialogs>();
+    forms::SetDialogService(folders);
+    folders->folders.push_back(std::string("/photos"));
+    folders->folders.push_back(std::string("/web"));
+    testinput::click(frmGeosnap->cmdSetPicDir.widget());
+    testinput::click(frmGeosnap->cmdSetGeosnapDest.widget());
+    forms::SetDialogService(nullptr);
+    mapwright::LastPicDirectory = lastPicDirectory;
+    ASSERT_EQ(frmGeosnap->txtPicDir.Text(), "/photos");
+    ASSERT_EQ(frmGeosnap->txtGeosnapDest.Text(), "/web");
+    for (const Case& c : cases) {
+        boxes->clear();
+        apptest::resetRecordingControl();
+        apptest::typeOver(frmGeosnap->txtThumbWidth, c.width);
+        apptest::typeOver(frmGeosnap->txtThumbHeight, c.height);
+        testinput::click(frmGeosnap->cmdGeosnap.widget());
+        const std::string size = std::string(c.width) + " x " + c.height;
+        if (c.refused) {
+            ASSERT_EQ(boxes->asked().size(), 1u) << size;
+            EXPECT_EQ(
+                boxes->asked()[0].prompt, "Width and Height must be numeric, Destination must be a valid directory")
+                << size;
+            EXPECT_TRUE(geosnapCallsTo("Geosnap").empty()) << size;
+        } else {
+            EXPECT_TRUE(boxes->asked().empty()) << size << ": " << boxes->asked().at(0).prompt;
+            const auto runs = geosnapCallsTo("Geosnap");
+            ASSERT_EQ(runs.size(), 1u) << size;
+            EXPECT_EQ(runs[0].args[2], c.width) << size;
+            EXPECT_EQ(runs[0].args[3], c.height) << size;
+        }
+    }
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/user_input.h"
 
+#include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/status_line.h"
@@ -82,6 +84,52 @@ TEST_F(MaintenancePanelOnTheEngine, SubtractSevenHoursMovesTheFirstTrackSevenHou
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(after[i], before[i] - kSevenHours) << "point " << i;
+}
+
+// Every command of the panel that changes the chosen file marks it changed where the program's
+// end looks: the file's row, and the question at Exit, which offers to save the change.
+TEST_F(MaintenancePanelOnTheEngine, EveryChangeAFileCommandMakesIsAskedAboutAtExit)
+{
+    struct Case {
+        int button;
+        const char* caption;
+    };
+    const std::vector<Case> cases{
+        {4, "Subtract 7 hours"}, {3, "Strip Time Stamps from Selected File"}, {9, "Smooth Elevation"}};
+    mapwright::frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Show();
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("loop-" + std::to_string(c.button) + ".gpx");
+        std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", path);
+        ASSERT_EQ(mapwright::LoadFileSaying(path, {}), mapwright::kAddTrackLoaded);
+        paths.push_back(path);
+    }
+    mapwright::ShowDebugDialog();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        frmDebug->LayerCombo.ListIndex(static_cast<int>(i));
+        ASSERT_EQ(frmDebug->pathlabel.Caption(), "Path: " + paths[i]);
+        ASSERT_EQ(frmDebug->Command(c.button).Caption(), c.caption);
+        testinput::click(frmDebug->Command(c.button).widget());
+        const int index = mapwright::FindLayerIndex(paths[i]);
+        ASSERT_GE(index, 0) << c.caption;
+        EXPECT_TRUE(mapwright::Layers[static_cast<size_t>(index)].Modified) << c.caption;
+    }
+    forms::Unload(*frmDebug);
+
+    boxes->clear();
+    for (size_t i = 0; i < cases.size(); ++i)
+        boxes->answer(forms::vbNo);
+    form->menus()[mapwright::MenuId::mnuExit].Click();
+    std::vector<std::string> asked;
+    for (const forms::MsgBoxRequest& box : boxes->asked())
+        asked.push_back(box.prompt);
+    std::vector<std::string> expected;
+    for (const std::string& path : paths)
+        expected.push_back("Save changes to " + path + "?");
+    EXPECT_EQ(asked, expected);
 }
 
 } // namespace maintenance_engine_test

@@ -88,7 +88,7 @@ TEST_F(ExportWriters, WorldFileNames)
         const char* world;
     };
     for (const Row& row : {Row{"map.jpg", "map.jgw"}, Row{"map.png", "map.pgw"}, Row{"map.bmp", "map.bpw"},
-             Row{"dir.v1/x.JPG", "dir.v1/x.JGw"}, Row{"a", "a"}})
+             Row{"dir.v1/x.JPG", "dir.v1/x.JGw"}, Row{"map.jpeg", "map.jgw"}, Row{"x.JPEG", "x.JGw"}, Row{"a", "a"}})
         EXPECT_EQ(worldFileName(row.picture), row.world) << row.picture;
     EXPECT_EQ(projectionFileName("map.jgw"), "map.prj");
 }
