@@ -62,7 +62,7 @@ inline constexpr int kAddTrackAlreadyLoaded = -33;
 inline constexpr int kSaveLayerDeclined = -100;
 // What saveLayer answers when it wrote the file after the user agreed that its format leaves part
 // of the loaded data out: the loaded file holds more than its file, and stays marked changed.
-inline constexpr int kSaveLayerKeptPart = 1;
+inline constexpr int kSaveLayerKeptPart = 2;
 
 // Whether saveLayer wrote the file, whole or in the part its format keeps.
 inline bool SaveLayerWrote(double result) { return result == 0 || result == kSaveLayerKeptPart; }

@@ -47,7 +47,8 @@ void setSensorsBetween(TrackPoint& p, const TrackPoint& a, const TrackPoint& b, 
     p.hr = between(a.hr, b.hr, f, kNoHeartRateAlt, [](uint8_t v) { return v != kNoHeartRate && v != kNoHeartRateAlt; });
     p.cad = between(a.cad, b.cad, f, kNoCadence, [](uint8_t v) { return v != kNoCadence; });
     p.power = between(a.power, b.power, f, kNoPower, [](int16_t v) { return v >= 0; });
-    p.temp = hasTemperature(a) && hasTemperature(b) ? a.temp + static_cast<float>((b.temp - a.temp) * f) : kNoTemperature;
+    p.temp =
+        hasTemperature(a) && hasTemperature(b) ? a.temp + static_cast<float>((b.temp - a.temp) * f) : kNoTemperature;
 }
 
 } // namespace terrakit

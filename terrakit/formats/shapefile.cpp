@@ -582,7 +582,42 @@ bool shapeLayerHasWaypoints(const Layer& layer)
     return false;
 }
 
-int writeShapeLayer(const std::string& path, const Layer& layer) { return writeTrack_SHP(layer, path); }
+// Whether any file of the shape file's set is on disk.
+bool shapeSetExists(const std::string& shapeFile)
+{
+    const std::string base = shapeFile.substr(0, shapeFile.size() - 4);
+    struct stat info { };
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".prj"})
+        if (::stat((base + extension).c_str(), &info) == 0)
+            return true;
+    return false;
+}
+
+// A layer of tracks and waypoints is written as two sets beside the name the user chose, which is
+// all the save dialog asked about: the sets already there are named and asked about here. A set
+// written under the chosen name itself was asked about in the dialog.
+bool userAcceptsReplacingSets(const ShapeFilePaths& paths, const std::string& path)
+{
+    std::vector<std::string> replaced;
+    for (const std::string& target : {paths.lines, paths.points})
+        if (!target.empty() && target != path && shapeSetExists(target))
+            replaced.emplace_back(port::fileNameOf(target));
+    if (replaced.empty())
+        return true;
+    const std::string question = replaced.size() == 1
+        ? replaced[0] + " already exists.\r\nDo you want to replace it?"
+        : replaced[0] + " and " + replaced[1] + " already exist.\r\nDo you want to replace them?";
+    return hostMessageBox(question, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+// A save of a layer (the store's writer) asks before it replaces sets the user did not name.
+int writeShapeLayer(const std::string& path, const Layer& layer)
+{
+    const ShapeFilePaths paths = shapeFilePaths(path, shapeLayerHasPoints(layer), shapeLayerHasWaypoints(layer));
+    if (!userAcceptsReplacingSets(paths, path))
+        return kSaveDeclined;
+    return writeTrack_SHP(layer, path);
+}
 
 const FormatRegistration shapeFormat{".shp", {.read = readTrack_SHP, .write = writeShapeLayer}};
 
@@ -627,43 +662,9 @@ int readTrack_SHP(const std::string& path, Layer& layer)
         kShapeReaderName, path, [] { return ReadPlace{}; }, [&] { return fillShapeLayer(path, shp.get(), layer); });
 }
 
-namespace {
-
-// Whether any file of the shape file's set is on disk.
-bool shapeSetExists(const std::string& shapeFile)
-{
-    const std::string base = shapeFile.substr(0, shapeFile.size() - 4);
-    struct stat info { };
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".prj"})
-        if (::stat((base + extension).c_str(), &info) == 0)
-            return true;
-    return false;
-}
-
-// A layer of tracks and waypoints is written as two sets beside the name the user chose, which is
-// all the save dialog asked about: the sets already there are named and asked about here. A set
-// written under the chosen name itself was asked about in the dialog.
-bool userAcceptsReplacingSets(const ShapeFilePaths& paths, const std::string& path)
-{
-    std::vector<std::string> replaced;
-    for (const std::string& target : {paths.lines, paths.points})
-        if (!target.empty() && target != path && shapeSetExists(target))
-            replaced.emplace_back(port::fileNameOf(target));
-    if (replaced.empty())
-        return true;
-    const std::string question = replaced.size() == 1
-        ? replaced[0] + " already exists.\r\nDo you want to replace it?"
-        : replaced[0] + " and " + replaced[1] + " already exist.\r\nDo you want to replace them?";
-    return hostMessageBox(question, MB_YESNO | MB_ICONWARNING) == IDYES;
-}
-
-} // namespace
-
 int writeTrack_SHP(const Layer& layer, const std::string& path)
 {
     const ShapeFilePaths paths = shapeFilePaths(path, shapeLayerHasPoints(layer), shapeLayerHasWaypoints(layer));
-    if (!userAcceptsReplacingSets(paths, path))
-        return kSaveDeclined;
     forgetShapeFileFailure();
     // The line file's set and the point file's are one save: both are written whole before either
     // replaces anything, and they are replaced together.

@@ -27,7 +27,8 @@ inline constexpr int kPowerWarningDeclined = -100;
 // that every host that keeps quiet on it keeps quiet on both).
 inline constexpr int kSaveDeclined = kPowerWarningDeclined;
 // Written after the user agreed that the target's format leaves part of the layer out: the layer
-// holds more than its file, so it stays marked modified.
-inline constexpr int kSavedInPart = 1;
+// holds more than its file, so it stays marked modified. (Not 1, which the host reads as a file
+// loaded in part.)
+inline constexpr int kSavedInPart = 2;
 
 } // namespace terrakit

@@ -49,7 +49,10 @@ std::vector<std::string> gpsbabelRows(const char* format, const std::string& pat
     QStringList arguments;
     if (tracks)
         arguments << "-t";
-    arguments << "-i" << format << "-f" << QString::fromStdString(path) << "-o" << "unicsv" << "-F" << "-";
+    arguments << "-i" << format << "-f" << QString::fromStdString(path) << "-o"
+              << "unicsv"
+              << "-F"
+              << "-";
     babel.start("gpsbabel", arguments);
     EXPECT_TRUE(babel.waitForFinished(60000));
     EXPECT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
@@ -294,9 +297,9 @@ TEST_F(SavingWhatAFormatKeeps, AWaypointInANewFileThatKeepsNoneIsAskedAboutWhenI
     boxes->answer(forms::vbNo);
     selectOnly(form, newFile);
     form->menus()[MenuId::mnuSaveSel].Click();
-    EXPECT_EQ(prompts(), std::vector<std::string>{
-                             "wptcx has 1 waypoint; a .tcx file keeps tracks, heart rate, cadence and power only. "
-                             "Save anyway?"});
+    EXPECT_EQ(prompts(),
+        std::vector<std::string>{"wptcx has 1 waypoint; a .tcx file keeps tracks, heart rate, cadence and power only. "
+                                 "Save anyway?"});
     EXPECT_TRUE(modified(newFile));
 
     const std::string kept = dir.file("wptcx.gpx");

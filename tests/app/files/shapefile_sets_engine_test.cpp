@@ -78,8 +78,9 @@ TEST_F(ShapefileSets, ASaveOverTheTwoSetsOfAnEarlierSaveAsksAboutThemByName)
         boxes->answer(c.answer);
         dialogs->files.push_back(forms::FileAnswer{{set}, 3});
         form->menus()[MenuId::mnuSaveAs].Click();
-        EXPECT_EQ(prompts(), std::vector<std::string>{
-                                 "set_lines.shp and set_points.shp already exist.\r\nDo you want to replace them?"});
+        EXPECT_EQ(prompts(),
+            std::vector<std::string>{
+                "set_lines.shp and set_points.shp already exist.\r\nDo you want to replace them?"});
         EXPECT_EQ(featureCount(dir.file("set_points.shp")), c.pointsAfter);
         EXPECT_EQ(featureCount(dir.file("set_lines.shp")), 1);
         if (c.answer == forms::vbNo) {

@@ -134,8 +134,7 @@ TEST_F(TrackToolFigures, EveryTrackToolKeepsTheFiguresItsWorkAllows)
         Allowance allowed;
     };
     const std::vector<Case> cases{
-        {"interpolate to half a metre",
-            [](frmMainForm* form, const std::string&) { runAdvancedTool(form, 3, "0.5"); },
+        {"interpolate to half a metre", [](frmMainForm* form, const std::string&) { runAdvancedTool(form, 3, "0.5"); },
             {0.001, 0.002, 0.002, 0.02, kDenserClimb}},
         {"simplify the full file to 60 points",
             [](frmMainForm* form, const std::string&) { runAdvancedTool(form, 2, "60"); },

@@ -349,13 +349,13 @@ int writeLatitudesAfterTheEdit(const std::string& path, const Layer& layer)
 
 TEST_F(LayerStore, EditsWhileASaveHoldsItsSnapshotReachTheLayerOnly)
 {
-    const std::string path = track("ride.upt", "3 0");
+    const std::string path = track("ride.log", "3 0");
     ASSERT_EQ(AddLayer(path, false, false, true), 0);
     for (size_t i = 0; i < 3; ++i)
         layers[0].tracks[0].list.points[i].lat = static_cast<double>(i);
     snapshotHeld = {};
     layerEdited = {};
-    replaceFormat(".upt", {.read = readTestTrack, .write = writeLatitudesAfterTheEdit});
+    replaceFormat(".log", {.read = readTestTrack, .write = writeLatitudesAfterTheEdit});
 
     int16_t saved = kFailed;
     std::thread saver([&] { saved = writeLayerFile(path, ""); });
