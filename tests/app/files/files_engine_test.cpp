@@ -770,24 +770,34 @@ TEST_F(LoadedFilesOnTheEngine, AFormatsRefusalOfAFileReachesTheUserWithItsReason
         int row;
         std::string target;
         const char* reason;
+        // What the save asks first, of a format that keeps less than the file holds (answered Yes).
+        std::string question;
     } cases[] = {
         {"a plain track as a trail graph", 1, folder + "/loop.tgf",
-            "the file has no trail network, and a .tgf file holds trail networks only"},
+            "the file has no trail network, and a .tgf file holds trail networks only", ""},
         {"waypoints as a track log", 2, folder + "/hedwig.log",
-            "the file has no track, and a .log file holds tracks only"},
+            "the file has no track, and a .log file holds tracks only",
+            "hedwig has 1 waypoint; a .log file keeps tracks only. Save anyway?"},
     };
     auto* bar = form->window()->findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
     for (const auto& c : cases) {
         boxes->clear();
+        std::vector<std::string> said;
+        if (!c.question.empty()) {
+            boxes->answer(forms::vbYes);
+            said.push_back(c.question);
+        }
+        said.push_back("Error writing to \"" + c.target + "\": " + c.reason);
         apptest::clickRow(form->activeTracks, c.row);
         dialogs->files.push_back(forms::FileAnswer{{c.target}, 1});
         testinput::click(bar, bar->actionGeometry(form->menus()[MenuId::mnuFile].action()).center());
         QMenu* menu = form->menus()[MenuId::mnuFile].submenu();
         ASSERT_TRUE(forms_test::pumpUntil([&] { return menu->isVisible(); })) << c.what << ": the File menu opened";
         testinput::click(menu, menu->actionGeometry(form->menus()[MenuId::mnuSaveAs].action()).center());
-        ASSERT_TRUE(forms_test::pumpUntil([&] { return !boxes->asked().empty(); })) << c.what << ": nothing was said";
-        EXPECT_EQ(prompts(), std::vector<std::string>{"Error writing to \"" + c.target + "\": " + c.reason}) << c.what;
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return boxes->asked().size() >= said.size(); }))
+            << c.what << ": not all was said";
+        EXPECT_EQ(prompts(), said) << c.what;
         EXPECT_FALSE(std::filesystem::exists(c.target)) << c.what;
         EXPECT_EQ(FindLayerIndex(c.target), -1) << c.what << ": the file keeps its name";
     }

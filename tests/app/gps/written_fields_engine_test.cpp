@@ -509,6 +509,8 @@ struct WritePath {
     std::string name;
     std::function<std::string()> write; // drives the path; the file written
     Expected expected;
+    // What the path asks before a format that keeps less is written, answered Yes; none if empty.
+    std::string question = {};
 };
 
 TEST_F(WrittenFieldsOnTheEngine, EveryWayOfWritingKeepsEveryFieldTheFormatHolds)
@@ -545,7 +547,9 @@ TEST_F(WrittenFieldsOnTheEngine, EveryWayOfWritingKeepsEveryFieldTheFormatHolds)
         {"the merge tool's Save as... of picked tracks", [&] { return saveMergedPieces(rides, "pieces.gpx"); },
             {13, 13, 13, 13, 13, 13, 13, std::vector<std::string>{}, 2, {}}},
         {"File > Save As to GPX", [&] { return saveRidesAs("saved-as.gpx"); }, ridesAsGpx},
-        {"File > Save As to TCX", [&] { return saveRidesAs("saved-as.tcx"); }, ridesAsTcx},
+        {"File > Save As to TCX", [&] { return saveRidesAs("saved-as.tcx"); }, ridesAsTcx,
+            "saved-as has 2 waypoints, temperature values; a .tcx file keeps tracks, heart rate, cadence and power "
+            "only. Save anyway?"},
         {"the file list's Merge Files",
             [&] {
                 const std::string path = dir.file("merged-files.gpx");
@@ -597,6 +601,8 @@ TEST_F(WrittenFieldsOnTheEngine, EveryWayOfWritingKeepsEveryFieldTheFormatHolds)
     for (const WritePath& path : paths) {
         SCOPED_TRACE(path.name);
         boxes->clear();
+        if (!path.question.empty())
+            boxes->answer(forms::vbYes);
         const std::string file = path.write();
         if (!std::filesystem::exists(file)) {
             ADD_FAILURE() << "nothing written at " << file;
@@ -622,7 +628,12 @@ TEST_F(WrittenFieldsOnTheEngine, EveryWayOfWritingKeepsEveryFieldTheFormatHolds)
         }
         EXPECT_EQ(got.bounds, "") << file;
         EXPECT_EQ(got.laps, "") << file;
-        EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        if (path.question.empty()) {
+            EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        } else {
+            ASSERT_EQ(boxes->asked().size(), 1u);
+            EXPECT_EQ(boxes->asked()[0].prompt, path.question);
+        }
     }
     forms::Unload(*mapwright::frmLive);
     forms::Unload(*mapwright::frmDLtrack);

@@ -628,7 +628,7 @@ TEST_F(OptionsDialog, EverySlidersValueTextShowsTheSettingLoadedAndMoved)
         bool alsoTip = false;
     } rows[] = {
         {"memory", 0, [](auto& f) -> forms::Slider& { return f.sldMemory; }, [](auto& f) { return f.txtMemory.Text(); },
-            "1%", Qt::Key_End, "90%"},
+            "1%", Qt::Key_End, "50%"},
         {"elevation cache", 0, [](auto& f) -> forms::Slider& { return f.sldDEMCache; },
             [](auto& f) { return f.lblDEMCacheSize.Caption(); }, "DEM cache limit : (Currently 5 MB)", Qt::Key_End,
             "DEM cache limit : (Currently 200 MB)"},
