@@ -8,6 +8,7 @@
 #include "terrakit/formats/gpx_piece_blocks.h"
 #include "terrakit/formats/read_failure.h"
 #include "terrakit/model/reader_kit.h"
+#include "terrakit/model/track_append.h"
 
 namespace terrakit {
 namespace {
@@ -229,16 +230,6 @@ void placeCrsRooms(std::vector<CrsPiece>& pieces, TrackPoint* track)
     }
 }
 
-void addCrsSamples(PointList& list, const PointList& piece)
-{
-    list.hasEle |= piece.hasEle;
-    list.hasTime |= piece.hasTime;
-    list.hasHr |= piece.hasHr;
-    list.hasCad |= piece.hasCad;
-    list.hasPower |= piece.hasPower;
-    list.hasTemp |= piece.hasTemp;
-}
-
 } // namespace
 
 bool readCrsTrackInPieces(
@@ -288,7 +279,7 @@ bool readCrsTrackInPieces(
     closeCrsGaps(cut, points.data());
     points.resize(total);
     for (const CrsPiece& piece : cut)
-        addCrsSamples(list, piece.list);
+        takeSampleKinds(list, piece.list);
     const CrsPiece& last = cut.back();
     walk.lat = last.latReadFrom != CrsTrackWalk::kNone ? last.lat : last.lastLat;
     walk.lon = last.lonReadFrom != CrsTrackWalk::kNone ? last.lon : last.lastLon;
