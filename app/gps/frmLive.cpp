@@ -358,7 +358,8 @@ void frmLiveForm::saveLiveTrack(const std::string& failureText, bool userAsked)
     const std::string path = filename.Text();
     port::forgetLastSaveFailure();
     const double result = SendMergeCommand(MergeCommand::SaveLiveTrack, path);
-    if (result >= 0)
+    // A No to the question about what the file cannot keep leaves it as it is, as the user chose.
+    if (result >= 0 || result == kSaveLayerDeclined)
         return;
     // The periodic save of a run that has had no fix yet waits for one without a word.
     if (result == kLiveSaveNothingRecorded) {

@@ -1,6 +1,7 @@
 #include "terrakit/view/map_edits.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/port/safe_file.h"
 
@@ -223,10 +224,22 @@ bool keptBeforeReplacing(const std::string& filename)
     return false;
 }
 
-int saveLiveTrack(const std::string& filename)
+// The points recorded so far, taken under the live track's lock, which the receiver's thread
+// needs for every fix; nothing when none was recorded.
+std::optional<Track> recordedLiveTrack()
 {
     EngineGuard liveLock(liveTrackLock);
     if (!liveTrackRecorded())
+        return std::nullopt;
+    return liveTrack;
+}
+
+// The save works on a copy of the live track, so that fixes keep coming while a question about
+// the file is open or the file is written.
+int saveLiveTrack(const std::string& filename)
+{
+    std::optional<Track> recorded = recordedLiveTrack();
+    if (!recorded)
         return kNothingRecorded;
     if (!keptBeforeReplacing(filename))
         return kFailed;
@@ -242,15 +255,14 @@ int saveLiveTrack(const std::string& filename)
         }
         Layer& layer = layers[static_cast<size_t>(index)];
         if (layer.tracks.empty() || layer.tracks.front().list.points.empty()) {
-            Track copy = liveTrack;
-            copy.list.selected = 0;
+            recorded->list.selected = 0;
             if (layer.tracks.empty())
-                layer.tracks.push_back(std::move(copy));
+                layer.tracks.push_back(std::move(*recorded));
             else
-                layer.tracks.front() = std::move(copy);
+                layer.tracks.front() = std::move(*recorded);
         } else {
-            layer.tracks.front().list.points = liveTrack.list.points;
-            layer.tracks.front().list.hasTime = liveTrack.list.hasTime;
+            layer.tracks.front().list.points = std::move(recorded->list.points);
+            layer.tracks.front().list.hasTime = recorded->list.hasTime;
         }
         markSavedElevations(layer.tracks.front().list);
         computeLayerBounds(layer);

@@ -306,13 +306,14 @@ protected:
                 return i;
         return -1;
     }
-    // The file list's rows of these files, selected with the mouse (Ctrl adds a row). A click on
-    // the empty space below the rows first lets go of the selection, so that no click lands on a
-    // selected row, which would start editing its name.
+    // The file list's rows of these files, selected with the mouse (Ctrl adds a row). No click
+    // without Ctrl lands on a row already chosen, which would start editing its name: when the
+    // first file's row is chosen, another row is clicked first.
     void selectFiles(const std::vector<std::string>& paths)
     {
-        QWidget* rows = main->activeTracks.view()->viewport();
-        testinput::click(rows, QPoint(rows->width() / 2, rows->height() - 2));
+        const int first = rowOf(paths.front());
+        if (main->activeTracks.ListItems(first).Selected())
+            clickRow(main->activeTracks, first == 1 ? 2 : 1);
         for (size_t i = 0; i < paths.size(); ++i)
             clickRow(main->activeTracks, rowOf(paths[i]), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
     }
@@ -407,6 +408,11 @@ protected:
     // longitude further east, so that the boxes show when this run's last fix has come.
     void streamFixes(FakeMagellanUnit& unit)
     {
+        queueFixes(unit);
+        unit.start();
+    }
+    void queueFixes(FakeMagellanUnit& unit)
+    {
         ++runs_;
         for (int i = 0; i < kLiveFixes; ++i) {
             char gga[160];
@@ -414,7 +420,6 @@ protected:
                 kFirstMinute + runs_, 100 * (i + 1), 540 + 4 * i);
             unit.write(terrakit::nmeaFramed(gga));
         }
-        unit.start();
     }
     // The longitude box once the last fix of the latest run is shown.
     std::string lastFixShown() const
@@ -712,6 +717,60 @@ TEST_F(WrittenFieldsOnTheEngine, ALiveSaveReplacesAnEarlierRunsFileOnlyWithFixes
             EXPECT_EQ(copies.begin()->second, earlier) << "the copy holds the earlier run's track";
         }
     }
+    forms::Unload(*mapwright::frmLive);
+    mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
+}
+
+// A box that answers No to the question a save asks about what its file cannot keep, once the
+// fixes the unit holds back have come in while it is open.
+class AnswersOnceFixesCame : public forms::MsgBoxService {
+public:
+    explicit AnswersOnceFixesCame(std::function<bool()> fixesCame) : fixesCame_(std::move(fixesCame)) { }
+    int Ask(const forms::MsgBoxRequest& request) override
+    {
+        asked.push_back(request.prompt);
+        cameWhileAsked = fixesCame_();
+        return forms::vbNo;
+    }
+    std::vector<std::string> asked;
+    bool cameWhileAsked = false;
+
+private:
+    std::function<bool()> fixesCame_;
+};
+
+// A live track saved into a file that keeps waypoints only asks first; while the question is open
+// the receiver's fixes keep coming in and being shown, and a No writes nothing.
+TEST_F(WrittenFieldsOnTheEngine, FixesKeepComingWhileALiveSaveAsksAboutWhatItsFileCannotKeep)
+{
+    main = startEngine();
+    const std::string path = dir.file("live.upt");
+    mapwright::frmLiveForm& w = openLiveWindow(path);
+    FakeMagellanUnit unit;
+    serial::setSerialPortPaths({unit.path()});
+    queueFixes(unit);
+    const std::string firstRun = lastFixShown();
+    unit.holdUntilReleased();
+    queueFixes(unit);
+    const std::string secondRun = lastFixShown();
+    unit.start();
+    testinput::click(w.StartStop.widget());
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return w.easting.Text() == firstRun; }, kPatientMs)) << w.easting.Text();
+
+    auto box = std::make_shared<AnswersOnceFixesCame>([&] {
+        unit.release();
+        return forms_test::pumpUntil([&] { return w.easting.Text() == secondRun; }, kPatientMs);
+    });
+    forms::SetMsgBoxService(box);
+    testinput::click(w.savecmd.widget());
+    forms::SetMsgBoxService(boxes);
+    ASSERT_EQ(box->asked.size(), 1u) << box->asked.back();
+    EXPECT_NE(box->asked[0].find("a .upt file keeps waypoints only"), std::string::npos) << box->asked[0];
+    EXPECT_TRUE(box->cameWhileAsked) << "the fixes stopped while the question was open: " << w.easting.Text();
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    testinput::click(w.StartStop.widget());
+    unit.finish();
     forms::Unload(*mapwright::frmLive);
     mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
 }

@@ -55,6 +55,20 @@ public:
         script_.push_back({true, std::move(body)});
         return *this;
     }
+    // The streamer stops here until release() is called: what follows goes out only then.
+    FakeMagellanUnit& holdUntilReleased()
+    {
+        script_.push_back({false, {}, true});
+        return *this;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        releasedOrStopped_.notify_all();
+    }
 
     void start()
     {
@@ -64,7 +78,11 @@ public:
     {
         if (!thread_.joinable())
             return;
-        stop_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        releasedOrStopped_.notify_all();
         thread_.join();
     }
 
@@ -97,7 +115,16 @@ private:
     struct Step {
         bool wait = false;
         std::string text;
+        bool hold = false;
     };
+
+    // False when the unit was finished while it held.
+    bool heldUntilReleased()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        releasedOrStopped_.wait(lock, [this] { return released_ || stop_; });
+        return released_;
+    }
 
     void fail(const std::string& text)
     {
@@ -235,6 +262,11 @@ private:
             return;
         }
         for (const Step& step : script_) {
+            if (step.hold) {
+                if (!heldUntilReleased())
+                    return;
+                continue;
+            }
             if (!step.wait) {
                 put(step.text);
                 continue;
@@ -258,6 +290,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> scriptDone_{false};
     mutable std::mutex mutex_;
+    std::condition_variable releasedOrStopped_;
+    bool released_ = false;
     std::vector<std::string> received_;
     std::vector<std::string> uploaded_;
     std::string error_;
