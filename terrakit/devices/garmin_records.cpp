@@ -176,19 +176,23 @@ std::vector<int> garminDataTypes(int protocol)
     return types;
 }
 
-std::vector<uint8_t> encodeTrackPoint(double lat, double lon, int64_t time, double ele, bool newTrack, int layout)
+std::vector<uint8_t> encodeTrackPoint(
+    double lat, double lon, int64_t time, double ele, bool newTrack, int layout, const TrackPointSamples& samples)
 {
     // Heights beyond these (metres) are taken for errors and sent as unknown.
     constexpr double kLowestUpload = -1000.0, kHighestUpload = 30000.0;
+    constexpr int kNoFlag = -1;
     struct PointLayout {
         int number;
         size_t size;
-        size_t flagAt;
+        int flagAt; // kNoFlag: tracks are told apart by their headers only
         bool altitude;
         bool temperature;
+        int heartRateAt, cadenceAt, distanceAt; // -1: not in the layout
     };
-    constexpr PointLayout kLayouts[] = {
-        {300, 13, 12, false, false}, {301, 21, 20, true, false}, {302, 25, 24, true, true}};
+    constexpr PointLayout kLayouts[] = {{300, 13, 12, false, false, -1, -1, -1}, {301, 21, 20, true, false, -1, -1, -1},
+        {302, 25, 24, true, true, -1, -1, -1}, {303, 17, kNoFlag, true, false, 16, -1, -1},
+        {304, 24, kNoFlag, true, false, 20, 21, 16}};
     const PointLayout* chosen = &kLayouts[1];
     for (const PointLayout& row : kLayouts) {
         if (row.number == layout)
@@ -205,7 +209,14 @@ std::vector<uint8_t> encodeTrackPoint(double lat, double lon, int64_t time, doub
     }
     if (chosen->temperature)
         putRecordFloat(record, 20, kGarminUnknownFloat);
-    record[chosen->flagAt] = newTrack ? 1 : 0;
+    if (chosen->distanceAt >= 0)
+        putRecordFloat(record, static_cast<size_t>(chosen->distanceAt), kGarminUnknownFloat);
+    if (chosen->heartRateAt >= 0)
+        record[static_cast<size_t>(chosen->heartRateAt)] = samples.heartRate;
+    if (chosen->cadenceAt >= 0)
+        record[static_cast<size_t>(chosen->cadenceAt)] = samples.cadence;
+    if (chosen->flagAt != kNoFlag)
+        record[static_cast<size_t>(chosen->flagAt)] = newTrack ? 1 : 0;
     return record;
 }
 

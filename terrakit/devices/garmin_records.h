@@ -80,10 +80,18 @@ inline constexpr float kGarminUnknownFloat = 1.0e25f;
 // from the unit's code page.
 std::string trackHeaderName(const uint8_t* data, int size);
 
-// A track point record in the layout a unit names (300, 301 or 302): the new-track flag set
-// on a track's first point and on each segment's first point, an unknown or implausible
-// altitude as the unknown value. time in seconds since 1970, kNoTime for none.
-std::vector<uint8_t> encodeTrackPoint(double lat, double lon, int64_t time, double ele, bool newTrack, int layout);
+// The sensor values of a track point as a unit's layout holds them: 0 no heart rate, 255 no
+// cadence.
+struct TrackPointSamples {
+    uint8_t heartRate = 0;
+    uint8_t cadence = 255;
+};
+// A track point record in the layout a unit names (300 to 304): the new-track flag set on a
+// track's first point and on each segment's first point where the layout has one (303 and 304
+// tell tracks apart by their headers), heart rate (303, 304) and cadence (304), an unknown or
+// implausible altitude as the unknown value. time in seconds since 1970, kNoTime for none.
+std::vector<uint8_t> encodeTrackPoint(
+    double lat, double lon, int64_t time, double ele, bool newTrack, int layout, const TrackPointSamples& samples = {});
 // A track header (D310, D312): display, colour, name (in the unit's code page).
 std::vector<uint8_t> encodeTrackHeader(std::string_view name, uint8_t colourCode);
 // A route header in the layout a unit names: D200 the route number, D201 the number and a

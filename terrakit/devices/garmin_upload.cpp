@@ -12,6 +12,7 @@
 #include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/devices/unit_names.h"
+#include "terrakit/devices/upload_losses.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/point_editing.h"
 
@@ -172,17 +173,59 @@ std::string uniqueTransferName(UnitNames& names, const Layer& layer, int32_t tra
     return names.nameFor(text, unitTrackName(text));
 }
 
-// The track point layout the unit names (D300, D301, D302); without one, D301 on a serial link
-// and D302 on USB.
+// The name of a later segment's track on the unit: one more name of its track ("Ride 2").
+std::string segmentTransferName(UnitNames& names, const Layer& layer, int32_t track)
+{
+    const std::string text = transferNameText(layer, track);
+    return names.nameForRecord(text, unitTrackName(text));
+}
+
+// The track point layout the unit names (D300 to D304); without one, D301 on a serial link and
+// D302 on USB.
 int unitTrackPointLayout()
 {
+    constexpr int kFirstLayout = 300, kLastLayout = 304;
     for (int protocol : {300, 301, 302}) {
         for (int type : garminDataTypes(protocol)) {
-            if (type >= 300 && type <= 302)
+            if (type >= kFirstLayout && type <= kLastLayout)
                 return type;
         }
     }
     return garminLink.garminUsbMode ? 302 : 301;
+}
+
+// Layouts without a new-track flag: a segment becomes a track on the unit by a header of its own.
+bool layoutSeparatesByHeaders(int layout) { return layout == 303 || layout == 304; }
+
+// What a unit keeps of the tracks sent in a point layout (HeldData).
+unsigned heldByPointLayout(int layout)
+{
+    unsigned held = port::kHoldsTracks;
+    if (layout == 303 || layout == 304)
+        held |= port::kHoldsHeartRate;
+    if (layout == 304)
+        held |= port::kHoldsCadence;
+    return held;
+}
+
+TrackPointSamples samplesOf(const TrackPoint& point, const PointList& list)
+{
+    TrackPointSamples samples;
+    if (list.hasHr && hasHeartRate(point))
+        samples.heartRate = point.hr;
+    if (list.hasCad && hasCadence(point))
+        samples.cadence = point.cad;
+    return samples;
+}
+
+// Segments after a track's first that start a track of their own on the unit.
+int64_t laterSegments(const Layer& layer)
+{
+    int64_t count = 0;
+    for (const Track& track : layer.tracks)
+        for (int32_t p = 1; p < track.list.count(); ++p)
+            count += track.list.points[static_cast<size_t>(p)].newSegment != 0 ? 1 : 0;
+    return count;
 }
 
 bool unitNumbersTrackHeaders()
@@ -365,7 +408,11 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
 
     if (asRoute)
         return sendRoutes(layer, totalPoints);
-    const int64_t records = layer.numTracks() + totalPoints;
+    const int pointLayout = unitTrackPointLayout();
+    if (!userAcceptsUploadLosses(layer, courses ? port::kHoldsTracks : heldByPointLayout(pointLayout)))
+        return failUpload(kXferCancelled);
+    const bool segmentHeaders = !courses && !toActiveLog && layoutSeparatesByHeaders(pointLayout);
+    const int64_t records = layer.numTracks() + totalPoints + (segmentHeaders ? laterSegments(layer) : 0);
     if (tooManyRecords(records))
         return failUpload(kXferSendFailed);
     bool timesValid = true;
@@ -385,27 +432,39 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
         if (garminSendRecord(headerId, header.data(), static_cast<int>(header.size()), true) < 0)
             return failUpload(kXferSendFailed);
     }
-    const int pointLayout = unitTrackPointLayout();
     const bool numberedHeaders = unitNumbersTrackHeaders();
     UnitNames trackNames(kTransferNameLength);
     int64_t sent = 0;
     int64_t fabricatedTime = kFabricatedCourseStart;
+    int headersSent = 0;
+    // A header naming the track or one of its later segments; numbered by courses and by units
+    // that number their tracks.
+    auto sendHeader = [&](int32_t t, const Track& track, bool laterSegment) {
+        const int number = courses ? t : headersSent;
+        ++headersSent;
+        std::vector<uint8_t> header;
+        if (courses || numberedHeaders) {
+            header = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)};
+        } else {
+            const std::string name =
+                laterSegment ? segmentTransferName(trackNames, layer, t) : uniqueTransferName(trackNames, layer, t);
+            header = encodeTrackHeader(name, garminColourCode(track.list.color));
+        }
+        return garminSendRecord(headerId, header.data(), static_cast<int>(header.size()), true);
+    };
     for (int32_t t = 0; t < layer.numTracks(); ++t) {
         const Track& track = layer.tracks[static_cast<size_t>(t)];
-        if (!toActiveLog) {
-            std::vector<uint8_t> header;
-            if (courses || numberedHeaders) {
-                header = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8)};
-            } else {
-                header =
-                    encodeTrackHeader(uniqueTransferName(trackNames, layer, t), garminColourCode(track.list.color));
-            }
-            if (garminSendRecord(headerId, header.data(), static_cast<int>(header.size()), true) < 0)
-                return failUpload(kXferSendFailed);
-        }
+        if (!toActiveLog && sendHeader(t, track, false) < 0)
+            return failUpload(kXferSendFailed);
         for (int32_t p = 0; p < track.list.count(); ++p) {
             if (jobFlags.gpsAbort)
                 return failUpload(kXferCancelled);
+            const TrackPoint& segmentStart = track.list.points[static_cast<size_t>(p)];
+            if (segmentHeaders && p > 0 && segmentStart.newSegment != 0) {
+                if (sendHeader(t, track, true) < 0)
+                    return failUpload(kXferSendFailed);
+                ++sent;
+            }
             ++sent;
             setXferStatus(progressOf(sent + 1, records));
             const TrackPoint& point = track.list.points[static_cast<size_t>(p)];
@@ -418,7 +477,8 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
             } else {
                 // Each segment starts a new track on the unit, as its first point says.
                 const bool newTrack = p == 0 || point.newSegment != 0;
-                record = encodeTrackPoint(lat, lon, point.time, point.ele, newTrack, pointLayout);
+                record = encodeTrackPoint(
+                    lat, lon, point.time, point.ele, newTrack, pointLayout, samplesOf(point, track.list));
             }
             if (garminSendRecord(courses ? kPidCourseTrackPoint : kPidTrackPoint, record.data(),
                     static_cast<int>(record.size()), true) < 0)

@@ -14,6 +14,8 @@
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/devices/short_transfer.h"
 #include "terrakit/devices/unit_names.h"
+#include "terrakit/devices/upload_losses.h"
+#include "terrakit/formats/nmea_log.h"
 #include "terrakit/formats/nmea_sentence.h"
 #include "terrakit/model/geodesy.h"
 
@@ -295,15 +297,23 @@ int MagellanDownloadWaypoints(int port, int baudRate, Layer& layer)
 int MagellanUploadTracks(int port, int baudRate, const Layer& layer)
 {
     logPrintf("Uploading Track\n");
+    if (!userAcceptsUploadLosses(layer, port::kHoldsTracks)) {
+        setXferStatus(kXferCancelled);
+        return -1;
+    }
     if (MagellanOpen(port, baudRate) < 0)
         return -1;
-    const std::vector<TrackPoint> none;
-    const std::vector<TrackPoint>& points = layer.tracks.empty() ? none : layer.tracks.front().list.points;
-    const int count = static_cast<int>(points.size());
+    // Every track, each point with its time, its date and its track's name.
+    std::vector<std::string> sentences;
+    for (const Track& track : layer.tracks)
+        for (const TrackPoint& p : track.list.points)
+            if (p.isWalked())
+                sentences.push_back(magellanTrackSentence(layer, track, p));
+    const int count = static_cast<int>(sentences.size());
     for (int i = 0; i < count; ++i) {
         logPrintf("Point %d\n", i);
         setXferStatus(static_cast<int16_t>(i * 100 / count));
-        if (MagellanSendSentence("$PMGNTRK," + magellanPositionText(points[static_cast<size_t>(i)]) + ",A,", true) < 0)
+        if (MagellanSendSentence(sentences[static_cast<size_t>(i)], true) < 0)
             return jobFlags.gpsAbort ? failMagellan(kXferCancelled, "Transfer aborted by user\n")
                                      : failMagellan(kXferNoReply, "Error reading string from unit\n");
         if (jobFlags.gpsAbort)

@@ -392,6 +392,12 @@ std::string magellanTrackName(const Layer& layer, const Track& track)
 
 } // namespace
 
+std::string magellanTrackSentence(const Layer& layer, const Track& track, const TrackPoint& p)
+{
+    return "$PMGNTRK," + magellanPosition(p) + ",M," + magellanTimeFields(p) + magellanTrackName(layer, track) + "," +
+        magellanDateField(p);
+}
+
 int readLogDocument(std::string_view text, const std::string& path, Layer& layer)
 {
     return fillFromText(kLogReaderName, path, text, [&](std::string_view t) { return fillLogLayer(t, path, layer); });
@@ -437,14 +443,11 @@ int writeTrack_LOG(const Layer& layer, const std::string& path)
     int index = 0;
     // Every track goes into the file, each point with its own time and date.
     for (const Track& track : layer.tracks) {
-        const std::string name = magellanTrackName(layer, track);
         for (const TrackPoint& p : track.list.points) {
             if (!p.isWalked())
                 continue;
             logPrintf("Point %d\n", index++);
-            const std::string body =
-                "$PMGNTRK," + magellanPosition(p) + ",M," + magellanTimeFields(p) + name + "," + magellanDateField(p);
-            std::string line = nmeaFramed(body);
+            std::string line = nmeaFramed(magellanTrackSentence(layer, track, p));
             line.resize(line.size() - 2); // the file writes its own line ends
             out.text(line + "\n");
         }

@@ -21,4 +21,9 @@ int writeWaypoints_UPT(const Layer& layer, const std::string& path);
 inline constexpr int kNoTrackToWrite = -2;
 int writeTrack_LOG(const Layer& layer, const std::string& path);
 
+// A point of a track as a Magellan track sentence, without its checksum: position, elevation,
+// time of day to the hundredth, the track's name (else the layer's) and the date; time and date
+// empty for a point without a time. The ".log" file and the upload to a unit both send these.
+std::string magellanTrackSentence(const Layer& layer, const Track& track, const TrackPoint& p);
+
 } // namespace terrakit

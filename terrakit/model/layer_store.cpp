@@ -67,9 +67,8 @@ SaveLosses lossesOfSaving(const Layer& layer, const std::string& target)
 bool userAcceptsLosses(const Layer& layer, const SaveLosses& losses, const std::string& target)
 {
     const port::FileFormatRow* format = savedFormatOf(target);
-    const std::string_view fileName = port::fileNameOf(layer.path);
-    const std::string name(fileName.substr(0, fileName.size() - port::extensionOf(layer.path).size()));
-    return hostMessageBox(saveLossQuestion(name, losses, *format), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return hostMessageBox(saveLossQuestion(lossQuestionName(layer), losses, *format), MB_YESNO | MB_ICONQUESTION) ==
+        IDYES;
 }
 
 int findExact(const std::vector<Layer>& list, const char* path)

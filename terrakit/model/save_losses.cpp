@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/port/paths.h"
+
 namespace terrakit {
 namespace {
 
@@ -133,6 +135,17 @@ std::string saveLossQuestion(const std::string& name, const SaveLosses& losses, 
         return kPowerQuestion;
     return name + " has " + whatGoes(losses) + "; a " + format.extension + " file " + whatIsKept(format) +
         ". Save anyway?";
+}
+
+std::string uploadLossQuestion(const std::string& name, const SaveLosses& losses, const port::FileFormatRow& unit)
+{
+    return name + " has " + whatGoes(losses) + "; the unit " + whatIsKept(unit) + ". Upload anyway?";
+}
+
+std::string lossQuestionName(const Layer& layer)
+{
+    const std::string_view fileName = port::fileNameOf(layer.path);
+    return std::string(fileName.substr(0, fileName.size() - port::extensionOf(layer.path).size()));
 }
 
 } // namespace terrakit

@@ -32,4 +32,12 @@ SaveLosses saveLossesOf(const Layer& layer, const port::FileFormatRow& format);
 // alone are asked about in the words the program always used for them.
 std::string saveLossQuestion(const std::string& name, const SaveLosses& losses, const port::FileFormatRow& format);
 
+// The same question before tracks go to a receiver that keeps `unit.holds` of what it is sent:
+// "ride has cadence and temperature values; the unit keeps tracks and heart rate only. Upload
+// anyway?".
+std::string uploadLossQuestion(const std::string& name, const SaveLosses& losses, const port::FileFormatRow& unit);
+
+// The name a question gives the layer: its file's name without folder and extension.
+std::string lossQuestionName(const Layer& layer);
+
 } // namespace terrakit

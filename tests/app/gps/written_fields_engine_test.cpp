@@ -16,6 +16,8 @@
 #include "platform/serial/serial_port.h"
 
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/devices/garmin_drive.h"
+#include "terrakit/formats/nmea_log.h"
 #include "terrakit/formats/nmea_sentence.h"
 #include "terrakit/model/damaged_file_backup.h"
 #include "terrakit/model/layer_store.h"
@@ -644,6 +646,258 @@ TEST_F(WrittenFieldsOnTheEngine, EveryWayOfWritingKeepsEveryFieldTheFormatHolds)
     forms::Unload(*mapwright::frmDLtrack);
     mapwright::RemovableDrivePath.clear();
     mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
+}
+
+// The tracks a Garmin unit received, read as the unit's own track download reads them in the
+// point layout it named: a name per header, and as segments every track the unit holds (each
+// header, and each point after a header's first that the layout flags as a new track).
+ReadBack readGarminTracks(const std::vector<terrakit::testing::GarminWireFrame>& frames, int layout)
+{
+    terrakit::TrackLayout reading;
+    reading.hasAltitude = true;
+    reading.hasHrCad = layout == 303 || layout == 304;
+    reading.trackFlagOffset = reading.hasHrCad ? -1 : 20;
+    ReadBack back;
+    bool afterHeader = false;
+    for (const terrakit::testing::GarminWireFrame& f : frames) {
+        const int size = static_cast<int>(f.data.size());
+        if (f.id == kTrackHeader) {
+            back.tracks.push_back(terrakit::trackHeaderName(f.data.data(), size));
+            ++back.segments;
+            afterHeader = true;
+            continue;
+        }
+        terrakit::GarminTrackPoint p;
+        if (f.id != kTrackPoint || !terrakit::decodeTrackPoint(f.data.data(), size, reading, p))
+            continue;
+        if (p.newTrack && !afterHeader)
+            ++back.segments;
+        afterHeader = false;
+        ++back.points;
+        back.timed += p.time != terrakit::kNoTime ? 1 : 0;
+        back.elevations += p.ele != terrakit::kNoElevation ? 1 : 0;
+        back.heartRates += reading.hasHrCad && p.hr != 0 && p.hr != 255 ? 1 : 0;
+        back.cadences += reading.hasHrCad && size >= 24 && p.cad != 255 ? 1 : 0;
+    }
+    return back;
+}
+
+// The track name of a Magellan track sentence: what stands between its validity field and the
+// date at its end, as the unit's download reads it.
+std::string magellanTrackName(const std::string& body)
+{
+    std::vector<std::string> fields;
+    for (const QString& field : QString::fromStdString(body).split(','))
+        fields.push_back(field.toStdString());
+    constexpr size_t kNameField = 9, kDateLength = 7; // ",ddmmyy"
+    std::string rest;
+    for (size_t i = kNameField; i < fields.size(); ++i)
+        rest += (i > kNameField ? "," : "") + fields[i];
+    return rest.size() > kDateLength ? rest.substr(0, rest.size() - kDateLength) : "";
+}
+
+// The sentences a Magellan unit received, read by the program's own track-log reader; the names
+// of the tracks they carry in their order.
+ReadBack readMagellanTracks(const std::vector<std::string>& sentences)
+{
+    ReadBack back;
+    std::string log;
+    for (const std::string& body : sentences) {
+        log += terrakit::nmeaFramed(body);
+        const std::string name = magellanTrackName(body);
+        if (back.tracks.empty() || back.tracks.back() != name)
+            back.tracks.push_back(name);
+    }
+    terrakit::Layer layer;
+    terrakit::initLayer(layer);
+    if (terrakit::readLogDocument(log, "unit.log", layer) != terrakit::kOk)
+        return back;
+    for (const terrakit::Track& track : layer.tracks) {
+        ++back.segments;
+        for (const terrakit::TrackPoint& p : track.list.points) {
+            ++back.points;
+            back.timed += p.time != terrakit::kNoTime ? 1 : 0;
+            back.elevations += p.ele != terrakit::kNoElevation ? 1 : 0;
+            back.heartRates += terrakit::hasHeartRate(p) ? 1 : 0;
+            back.cadences += terrakit::hasCadence(p) && p.cad != 0 ? 1 : 0;
+            back.temperatures += terrakit::hasTemperature(p) ? 1 : 0;
+        }
+    }
+    terrakit::freeLayer(layer);
+    return back;
+}
+
+// A Garmin volume mounted under `media` whose description names "Garmin/NewFiles" as the folder
+// that takes files for the unit.
+std::string mountGarminVolume(const std::string& media)
+{
+    const std::string volume = media + "/EDGE";
+    std::filesystem::create_directories(volume + "/Garmin/NewFiles");
+    testing_support::writeFile(volume + "/Garmin/GarminDevice.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Device><MassStorageMode><DataType><Name>GPSData</Name>"
+        "<File><Location><Path>Garmin/NewFiles</Path><FileExtension>GPX</FileExtension></Location>"
+        "<TransferDirection>InputToUnit</TransferDirection></File></DataType></MassStorageMode></Device>\n");
+    return volume + "/Garmin/NewFiles/";
+}
+
+struct UploadPath {
+    std::string name;
+    std::function<ReadBack()> upload; // drives the upload; what arrived on the unit
+    Expected expected;
+    // What the upload asks before the unit is sent what it keeps less of, answered Yes.
+    std::string question = {};
+};
+
+// Every way the program sends tracks or waypoints to a unit, through the transfer window as a user
+// works it, from the file of two rides: what arrived, read as the unit's own reader (or GPSBabel
+// for a file written onto a mounted unit) reads it, against what the unit holds. A unit that keeps
+// less is sent it only after the user, told what goes, agreed.
+TEST_F(WrittenFieldsOnTheEngine, EveryUploadKeepsEveryFieldTheUnitHolds)
+{
+    main = startEngine();
+    const std::string rides = dir.file("rides.gpx");
+    std::filesystem::copy_file(kRides, rides);
+    ASSERT_NO_FATAL_FAILURE(open(rides));
+    mapwright::GPSPort = 1;
+    mapwright::GPSBaud = mapwright::kBaud9600;
+
+    // The transfer window opened from the GPS menu, the upload chosen with the mouse (the loaded
+    // file is the one offered) and started with OK.
+    auto uploadThroughTheWindow = [&](forms::OptionButton mapwright::GPSDialogForm::*option) {
+        mapwright::GPSxfer_Click();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mapwright::GPSDialog->window()));
+        mapwright::GPSDialogForm& window = *mapwright::GPSDialog;
+        testinput::click((window.*option).widget());
+        EXPECT_EQ(mapwright::GPSDialog->hiddenfilenames.Text(), rides);
+        testinput::click(mapwright::GPSDialog->OKButton.widget());
+        EXPECT_TRUE(forms_test::pumpUntil([] { return !mapwright::GPSTransferActive; }, kPatientMs));
+    };
+    auto garminUnit = [&](int layout) {
+        return [&, layout] {
+            mapwright::GPSType = mapwright::kGarminSerial;
+            FakeGarminReceiver unit;
+            unit.answerProductQuery("Test Unit", {"A100", "D108", "A301", "D310", "D" + std::to_string(layout)});
+            unit.start();
+            serial::setSerialPortPaths({unit.path()});
+            uploadThroughTheWindow(&mapwright::GPSDialogForm::UTrackOpt);
+            unit.finish();
+            EXPECT_EQ(unit.error(), "");
+            return readGarminTracks(unit.received, layout);
+        };
+    };
+    const std::string media = dir.file("media");
+    const std::string newFiles = mountGarminVolume(media);
+    auto mountedUnit = [&](forms::OptionButton mapwright::GPSDialogForm::*option, const std::string& written) {
+        return [&, option, written] {
+            mapwright::GPSType = mapwright::kGarminSerial;
+            serial::setSerialPortPaths({dir.file("no-receiver")});
+            terrakit::setRemovableMountRoots({media});
+            uploadThroughTheWindow(option);
+            terrakit::setRemovableMountRoots({});
+            return readGpx(newFiles + written);
+        };
+    };
+
+    const std::string sensorsGo =
+        "rides has heart rate, cadence and temperature values; the unit keeps tracks only. Upload anyway?";
+    // Whole seconds on every unit; each segment is a track of its own there.
+    const std::vector<UploadPath> paths = {
+        {"tracks to a Garmin unit that takes heart rate and cadence", garminUnit(304),
+            {13, 13, 0, 13, 13, 13, 0, std::vector<std::string>{"Morgenrunde", "Morgenrunde 2", "Abendrunde"}, 3, {}},
+            "rides has temperature values; the unit keeps tracks, heart rate and cadence only. Upload anyway?"},
+        {"tracks to a Garmin unit that takes positions, times and elevations", garminUnit(301),
+            {13, 13, 0, 13, 0, 0, 0, kRideNames, 3, {}}, sensorsGo},
+        {"tracks to a Magellan unit",
+            [&] {
+                mapwright::GPSType = mapwright::kMagellan;
+                FakeMagellanUnit unit;
+                unit.start();
+                serial::setSerialPortPaths({unit.path()});
+                uploadThroughTheWindow(&mapwright::GPSDialogForm::UTrackOpt);
+                unit.finish();
+                EXPECT_EQ(unit.error(), "");
+                return readMagellanTracks(unit.uploaded());
+            },
+            // The unit's log is one track; each point names its ride.
+            {13, 13, 0, 13, 0, 0, 0, kRideNames, 1, {}}, sensorsGo},
+        {"tracks to a mounted Garmin unit", mountedUnit(&mapwright::GPSDialogForm::UTrackOpt, "rides.gpx"),
+            {13, 13, 13, 13, 13, 13, 13, kRideNames, 3, {}}},
+        {"waypoints to a mounted Garmin unit", mountedUnit(&mapwright::GPSDialogForm::UWayPointOpt, "rides_wp.gpx"),
+            {0, 0, 0, 0, 0, 0, 0, std::vector<std::string>{}, 0, kWaypointNames}},
+    };
+    for (const UploadPath& path : paths) {
+        SCOPED_TRACE(path.name);
+        boxes->clear();
+        if (!path.question.empty())
+            boxes->answer(forms::vbYes);
+        const ReadBack got = path.upload();
+        const Expected& want = path.expected;
+        EXPECT_EQ(got.points, want.points);
+        EXPECT_EQ(got.timed, want.timed);
+        EXPECT_EQ(got.fractions, want.fractions) << "times to their fraction";
+        EXPECT_EQ(got.elevations, want.elevations);
+        EXPECT_EQ(got.heartRates, want.heartRates);
+        EXPECT_EQ(got.cadences, want.cadences);
+        EXPECT_EQ(got.temperatures, want.temperatures);
+        if (want.tracks) {
+            EXPECT_EQ(got.tracks, *want.tracks);
+        }
+        EXPECT_EQ(got.segments, want.segments);
+        EXPECT_EQ(got.waypoints, want.waypoints);
+        EXPECT_EQ(got.bounds, "");
+        const std::vector<std::string> asked =
+            path.question.empty() ? std::vector<std::string>{} : std::vector<std::string>{path.question};
+        EXPECT_EQ(prompts(), asked);
+        if (forms::IsFormLoaded(mapwright::GPSDialog))
+            forms::Unload(*mapwright::GPSDialog);
+    }
+}
+
+// Answered No, the question before an upload to a unit that keeps less sends the unit nothing of
+// the tracks, and the window does not say the transfer was complete.
+TEST_F(WrittenFieldsOnTheEngine, AnUploadTheUserDeclinesSendsTheUnitNoTrack)
+{
+    main = startEngine();
+    const std::string rides = dir.file("rides.gpx");
+    std::filesystem::copy_file(kRides, rides);
+    ASSERT_NO_FATAL_FAILURE(open(rides));
+    mapwright::GPSPort = 1;
+    mapwright::GPSBaud = mapwright::kBaud9600;
+    auto declineTheUpload = [&] {
+        boxes->clear();
+        boxes->answer(forms::vbNo);
+        mapwright::GPSxfer_Click();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mapwright::GPSDialog->window()));
+        testinput::click(mapwright::GPSDialog->UTrackOpt.widget());
+        testinput::click(mapwright::GPSDialog->OKButton.widget());
+        EXPECT_TRUE(forms_test::pumpUntil([] { return !mapwright::GPSTransferActive; }, kPatientMs));
+        EXPECT_EQ(prompts().size(), 1u);
+        EXPECT_FALSE(mapwright::GPSDialog->completelabel.Visible());
+        forms::Unload(*mapwright::GPSDialog);
+    };
+    {
+        SCOPED_TRACE("a Garmin unit");
+        mapwright::GPSType = mapwright::kGarminSerial;
+        FakeGarminReceiver unit;
+        unit.answerProductQuery("Test Unit", {"A100", "D108", "A301", "D310", "D301"});
+        unit.start();
+        serial::setSerialPortPaths({unit.path()});
+        declineTheUpload();
+        unit.finish();
+        const ReadBack got = readGarminTracks(unit.received, 301);
+        EXPECT_EQ(got.points, 0);
+        EXPECT_TRUE(got.tracks.empty());
+    }
+    {
+        SCOPED_TRACE("a Magellan unit");
+        mapwright::GPSType = mapwright::kMagellan;
+        FakeMagellanUnit unit;
+        unit.start();
+        serial::setSerialPortPaths({unit.path()});
+        declineTheUpload();
+        unit.finish();
+        EXPECT_EQ(unit.uploaded(), std::vector<std::string>{});
+    }
 }
 
 // The files of a folder with what each holds; none when there is no folder.

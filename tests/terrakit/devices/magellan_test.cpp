@@ -256,13 +256,21 @@ TEST_F(MagellanOnAPty, DownloadsKeepTheirBoundAndReadTheRestToTheEnd)
     }
 }
 
-TEST_F(MagellanOnAPty, UploadsSendTheFirstTrackAndCutWaypointTexts)
+// Every track goes to the unit, each point with its time of day to the hundredth, its track's
+// name and its date (both empty for a point without a time), its elevation with its sign.
+TEST_F(MagellanOnAPty, UploadsSendEveryTrackWithItsTimesAndCutWaypointTexts)
 {
     Track first, second;
     initTrack(first);
     initTrack(second);
+    first.name = "Ride";
     first.list.points = {pointAt(47.2852, 8.5652, -12.4), pointAt(-33.5, -70.25, 1500)};
+    first.list.points[0].time = 1'780'000'000; // 2026-05-28 20:26:40 UTC
+    first.list.points[0].fraction = 0.25f;
+    first.list.points[1].time = 1'780'000'015;
+    second.name = "Back";
     second.list.points = {pointAt(10, 10, 0)};
+    second.list.points[0].time = kNoTime;
     layer.tracks = {first, second};
     Waypoint w;
     initWaypoint(w);
@@ -278,10 +286,11 @@ TEST_F(MagellanOnAPty, UploadsSendTheFirstTrackAndCutWaypointTexts)
     unit.finish();
 
     const std::vector<std::string> uploaded = unit.uploaded();
-    ASSERT_EQ(uploaded.size(), 3u) << "two points of the first track, one waypoint";
-    EXPECT_EQ(uploaded[0], "$PMGNTRK,4717.112,N,833.912,E,00012,M,A,") << "the elevation's absolute value";
-    EXPECT_EQ(uploaded[1], "$PMGNTRK,3330.000,S,7015.000,W,01500,M,A,");
-    EXPECT_EQ(uploaded[2], "$PMGNWPL,4717.112,N,833.912,E,00100,M,A waypoint name long,comma  and star ,e");
+    ASSERT_EQ(uploaded.size(), 4u) << "the points of both tracks, one waypoint";
+    EXPECT_EQ(uploaded[0], "$PMGNTRK,4717.112,N,833.912,E,-0012,M,202640.25,A,Ride,280526");
+    EXPECT_EQ(uploaded[1], "$PMGNTRK,3330.000,S,7015.000,W,01500,M,202655.00,A,Ride,280526");
+    EXPECT_EQ(uploaded[2], "$PMGNTRK,1000.000,N,1000.000,E,00000,M,,A,Back,");
+    EXPECT_EQ(uploaded[3], "$PMGNWPL,4717.112,N,833.912,E,00100,M,A waypoint name long,comma  and star ,e");
     EXPECT_EQ(unit.count("$PMGNCMD,HANDOFF"), 2);
 }
 
