@@ -475,6 +475,8 @@ int undoLastEdit()
     default: break;
     }
     edits.undoKind = kNoUndo;
+    // A file change's kept points are no use once the record is empty.
+    edits.fileChange = FileChangeRecord{};
     if (refreshEdited)
         refreshEditedLayers();
     Paint(0);
