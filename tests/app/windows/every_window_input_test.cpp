@@ -19,6 +19,7 @@
 #include "tests/support/user_input.h"
 
 #include "app/main/main_menus.h"
+#include "app/trackwin/advanced_tracks.h"
 #include "app/trackwin/frmTrack.h"
 #include "app/trackwin/track_windows.h"
 
@@ -28,6 +29,8 @@ using namespace mapwright;
 
 // Pixels of a list's viewport that leave room to point below a row.
 constexpr int kRoomBelowTheRows = 40;
+// The action of Advanced Track Tools whose Cancel shows, from 0.
+constexpr int kSimplifyEntry = 2;
 // How often an open pop-up menu is looked for, to be dismissed.
 constexpr int kDismissMenuMs = 5;
 
@@ -68,7 +71,8 @@ protected:
         }
         return nullptr;
     }
-    // Every window, the per-file window of a loaded file among them.
+    // Every window, the per-file window of a loaded file among them, and Advanced Track Tools with
+    // the action chosen whose Cancel shows.
     static std::vector<apptest::Window> everyWindowWithAFile(frmMainForm* main)
     {
         const std::string path = "/t/keys.gpx";
@@ -79,6 +83,12 @@ protected:
                                main->menus()[MenuId::mnuPropertiesSingle].Click();
                                const int i = FindTrackWindow(path);
                                return i < 0 ? nullptr : TrackWindows[static_cast<size_t>(i)].window.get();
+                           }});
+        windows.push_back({"advanced-tracks, simplifying", []() -> forms::Form* {
+                               frmAdvancedTrackForm& tools = *frmAdvancedTrack;
+                               for (int down = 0; down < kSimplifyEntry; ++down)
+                                   QTest::keyClick(tools.typecombo.widget(), Qt::Key_Down);
+                               return &tools;
                            }});
         return windows;
     }
