@@ -98,6 +98,17 @@ constexpr bool EveryOwnFileFormatStatesWhatItKeeps()
 }
 static_assert(EveryOwnFileFormatStatesWhatItKeeps(), "a format saved as a layer's file states nothing it keeps");
 
+// A layer saved as its own file is that file from then on: the next run opens it, and Reload reads
+// it. A format that does not open is written as an export, which leaves the layer its own file.
+constexpr bool EveryOwnFileFormatOpens()
+{
+    for (const FileFormatRow& row : kFileFormats)
+        if (row.can(kSavesAsOwnFile) && !row.can(kOpens))
+            return false;
+    return true;
+}
+static_assert(EveryOwnFileFormatOpens(), "a format saved as a layer's file does not open");
+
 // The row of the extension that ends the path (letter case ignored); none when no row's does.
 const FileFormatRow* FileFormatOf(std::string_view path);
 

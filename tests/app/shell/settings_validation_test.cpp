@@ -11,6 +11,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/shell/list_columns.h"
+#include "app/shell/receiver_kinds.h"
 
 namespace {
 
@@ -43,9 +44,10 @@ const std::vector<CheckRow>& checkRows()
         {"GPSPort", &GPSPort, 0, 1},
         {"GPSPort", &GPSPort, 33, 1},
         {"GPSType", &GPSType, 0, 0},
-        {"GPSType", &GPSType, 3, 3},
+        // The last receiver kind's number, whichever row is last.
+        {"GPSType", &GPSType, kLastReceiverKind, kLastReceiverKind},
         {"GPSType", &GPSType, -1, 1},
-        {"GPSType", &GPSType, 4, 1},
+        {"GPSType", &GPSType, kLastReceiverKind + 1, 1},
         {"CoordinateType", &CoordinateType, 0, 0},
         {"CoordinateType", &CoordinateType, 4, 4},
         {"CoordinateType", &CoordinateType, -1, 1},
