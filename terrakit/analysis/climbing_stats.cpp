@@ -33,15 +33,7 @@ constexpr int kStravaHalfWidth = 2;
 
 bool climbingSentinel(float v) { return v == kDemNoData || v == kDemDownloading; }
 
-TrackPoint pointAlongStep(const TrackPoint& p, const TrackPoint& c, double f)
-{
-    TrackPoint at = p;
-    at.easting = p.easting + (c.easting - p.easting) * f;
-    at.northing = p.northing + (c.northing - p.northing) * f;
-    at.lat = p.lat + (c.lat - p.lat) * f;
-    at.lon = p.lon + (c.lon - p.lon) * f;
-    return at;
-}
+TrackPoint pointAlongStep(const TrackPoint& p, const TrackPoint& c, double f) { return placeAlongStep(p, p, c, f); }
 
 // The open runs and totals of one call; runs carry over from one track to the next.
 struct ClimbingWalk {

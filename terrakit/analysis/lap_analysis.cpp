@@ -354,8 +354,7 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
         double f = b.fraction[i];
         const double before = knownStep ? f * dE : 0;
         addElevationStep(before, climb, loss);
-        double east = a.easting + (c.easting - a.easting) * f;
-        double north = a.northing + (c.northing - a.northing) * f;
+        const TrackPoint boundary = placeAlongStep(a, a, c, f);
         double ele = knownStep ? a.ele + dE * f : kNoElevation;
         const auto when =
             static_cast<int64_t>(std::floor(static_cast<double>(a.time) + static_cast<double>(c.time - a.time) * f));
@@ -368,8 +367,8 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
                 ctx.r.command == kLapMovingMarked ? lapDuration(stopped) : printDistance(lap * ctx.r.interval);
             std::string comment = lapDuration(when - pts[0].time);
             std::string desc = lapDuration(duration);
-            insertWaypoint(east, north, ele, a.zone, name.c_str(), comment.c_str(), desc.c_str(), "Waypoint", "", "",
-                "Waypoint", ctx.path, -1, false);
+            insertWaypoint(boundary.easting, boundary.northing, ele, boundary.zone, name.c_str(), comment.c_str(),
+                desc.c_str(), "Waypoint", "", "", "Waypoint", ctx.path, -1, false);
         }
         // The lap ends at its boundary, as the event gives it, so the exported laps add up to the
         // track's time.

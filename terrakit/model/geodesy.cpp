@@ -296,15 +296,85 @@ double utmZoneWidth(double n)
         2.03983539494971e-23 * n4 - 2.97926918951182e-31 * n5 - 5.34921404953509e-39 * n6;
 }
 
-double eastingInZone(double lat, double lon, int originZone, int targetZone)
+namespace {
+
+// A latitude and longitude of a point of originZone on the grid of targetZone.
+void gridPlaceInZone(double lat, double lon, int originZone, int targetZone, double& northing, double& easting)
 {
     if (targetZone - originZone > 30)
         targetZone -= 60;
     if (originZone - targetZone > 30)
         targetZone += 60;
-    double northing = 0, easting = 0;
     transverseMercator(utmSeries(kWgs84Ellipsoid), lat, lon, 6.0 * targetZone - 183, northing, easting);
+}
+
+struct UnitVector {
+    double x, y, z;
+};
+
+UnitVector unitVectorOf(double lat, double lon)
+{
+    const double phi = lat * M_PI / 180, lambda = lon * M_PI / 180;
+    return {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
+}
+
+// Steps shorter than this angle (radians) are taken along their chord.
+constexpr double kChordAngle = 1e-9;
+
+// The latitude and longitude the fraction f of the way along the great circle from a to b.
+void greatCircleFraction(double latA, double lonA, double latB, double lonB, double f, double& lat, double& lon)
+{
+    const UnitVector u = unitVectorOf(latA, lonA), v = unitVectorOf(latB, lonB);
+    const double cosAngle = std::clamp(u.x * v.x + u.y * v.y + u.z * v.z, -1.0, 1.0);
+    const double angle = std::acos(cosAngle);
+    double wa = 1 - f, wb = f;
+    if (angle > kChordAngle && std::sin(angle) > kChordAngle) {
+        wa = std::sin((1 - f) * angle) / std::sin(angle);
+        wb = std::sin(f * angle) / std::sin(angle);
+    }
+    const double x = wa * u.x + wb * v.x, y = wa * u.y + wb * v.y, z = wa * u.z + wb * v.z;
+    lat = std::atan2(z, std::hypot(x, y)) * 180 / M_PI;
+    lon = std::atan2(y, x) * 180 / M_PI;
+}
+
+} // namespace
+
+double eastingInZone(double lat, double lon, int originZone, int targetZone)
+{
+    double northing = 0, easting = 0;
+    gridPlaceInZone(lat, lon, originZone, targetZone, northing, easting);
     return easting;
+}
+
+TrackPoint placeAlongStep(TrackPoint carrier, const TrackPoint& a, const TrackPoint& b, double f)
+{
+    if (a.zone == b.zone) {
+        carrier.zone = a.zone;
+        carrier.easting = a.easting + (b.easting - a.easting) * f;
+        carrier.northing = a.northing + (b.northing - a.northing) * f;
+        carrier.lat = a.lat + (b.lat - a.lat) * f;
+        carrier.lon = a.lon + (b.lon - a.lon) * f;
+        return carrier;
+    }
+    double latA = 0, lonA = 0, latB = 0, lonB = 0;
+    UTMToLatLong(kWgs84Ellipsoid, a.northing, a.easting, a.zone, latA, lonA);
+    UTMToLatLong(kWgs84Ellipsoid, b.northing, b.easting, b.zone, latB, lonB);
+    greatCircleFraction(latA, lonA, latB, lonB, f, carrier.lat, carrier.lon);
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, carrier.lat, carrier.lon, carrier.northing, carrier.easting, zone);
+    carrier.zone = static_cast<uint8_t>(zone);
+    return carrier;
+}
+
+double gridHeading(const TrackPoint& a, const TrackPoint& b)
+{
+    double northing = b.northing, easting = b.easting;
+    if (a.zone != b.zone) {
+        double lat = 0, lon = 0;
+        UTMToLatLong(kWgs84Ellipsoid, b.northing, b.easting, b.zone, lat, lon);
+        gridPlaceInZone(lat, lon, b.zone, a.zone, northing, easting);
+    }
+    return std::atan2(northing - a.northing, easting - a.easting);
 }
 
 double shiftEastingToZone(double northing, double easting, int zone, int targetZone)

@@ -67,6 +67,15 @@ double eastingInZone(double lat, double lon, int originZone, int targetZone);
 // The easting re-expressed in the target zone; the northing is used as it is.
 double shiftEastingToZone(double northing, double easting, int zone, int targetZone);
 
+// The place a fraction f of the way along the step from a to b (0 at a, 1 at b): its zone,
+// easting, northing, latitude and longitude, every other field taken from `carrier`. Within one
+// zone the step is the grid's straight line; between zones (at a zone boundary, across the 180th
+// meridian, over a pole) it is the shorter way over the earth, and the place gets its own zone.
+TrackPoint placeAlongStep(TrackPoint carrier, const TrackPoint& a, const TrackPoint& b, double f);
+// The direction of b seen from a on a's zone's grid, atan2(north, east) in radians; b of another
+// zone is re-expressed on that grid first, zones 60 and 1 being neighbours.
+double gridHeading(const TrackPoint& a, const TrackPoint& b);
+
 // The standard Molodensky transformation of a point holding longitude in easting, latitude in
 // northing and height in ele; every other field is kept. Accurate to a few metres.
 TrackPoint molodenskyShift(double dx, double dy, double dz, TrackPoint point, double sourceA,

@@ -87,13 +87,9 @@ double shadeValue(int type, const TrackPoint& a, const TrackPoint& b)
 }
 
 // Point end moved to the fraction f of the way from start, its place only.
-TrackPoint interpolated(TrackPoint end, const TrackPoint& start, double f)
+TrackPoint interpolated(const TrackPoint& end, const TrackPoint& start, double f)
 {
-    end.easting = start.easting + (end.easting - start.easting) * f;
-    end.northing = start.northing + (end.northing - start.northing) * f;
-    end.lat = start.lat + (end.lat - start.lat) * f;
-    end.lon = start.lon + (end.lon - start.lon) * f;
-    return end;
+    return placeAlongStep(end, start, end, f);
 }
 
 bool outsideView(const TrackPoint& a, const TrackPoint& b) { return (outsideCode(a) & outsideCode(b)) != 0; }
@@ -341,7 +337,7 @@ bool TrackPainter::placeProfileMarker(TrackPoint& end)
     const TrackPoint& start = points_[static_cast<size_t>(segStart_)];
     const TrackPoint marker = interpolated(end, start, position - std::floor(position));
     profileMarker.profileMarkerPos = marker;
-    profileMarker.profileMarkerHeading = std::atan2(end.northing - start.northing, end.easting - start.easting);
+    profileMarker.profileMarkerHeading = gridHeading(start, end);
     const double range = shadeRange.rangeMaxSpeed - shadeRange.rangeMinSpeed;
     const double dt = timeOf(end) - timeOf(start);
     if (range != 0 && start.time != kNoTime && end.time != kNoTime && dt > 0)
