@@ -38,7 +38,8 @@ struct TileServerRow {
     // The key that brings up the server's set on the map, at its finest level (its virtual-key
     // code: the capital letter or the digit); 0 for none. A key the map or the main window takes
     // for itself (taken_keys.h) does not compile. A letter is answered only while Ctrl is
-    // not held, unless keyWithCtrl says otherwise.
+    // not held, unless keyWithCtrl says otherwise; a key answered under Ctrl that a menu takes as
+    // its shortcut does not compile either.
     char mapKey = 0;
     bool keyWithCtrl = false;
     // A key answered, with Ctrl held or not, only while the map's extra tile keys are switched on.
@@ -146,8 +147,8 @@ inline constexpr TileServerRow kTileServerRows[] = {
         .maxZoom = 15,
         .partnerCredit = true,
         .useTls = true,
+        // Only while Ctrl is not held: Ctrl+G is the GPS transfer's shortcut.
         .mapKey = 'G',
-        .keyWithCtrl = true,
         .extraTileKey = '6'},
     {.name = "Google Sat",
         .caption = "GE Aerial",
@@ -203,21 +204,24 @@ constexpr int CaptionedTileServerCount()
 }
 
 // A server's keys are capital letters or digits that neither the map nor the main window takes
-// for itself (taken_keys.h).
-constexpr bool ServerKeyIsFree(char key, const char* caption)
+// for itself, nor, for a key it answers under Ctrl, the menus as a shortcut (taken_keys.h).
+constexpr bool ServerKeyIsFree(char key, const char* caption, bool answeredUnderCtrl)
 {
     if (key == 0)
         return true;
     const bool letterOrDigit = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
-    return letterOrDigit && KeyFreeForServer(key, caption ? caption : "");
+    return letterOrDigit && KeyFreeForServer(key, caption ? caption : "", answeredUnderCtrl);
 }
 constexpr bool ServerKeysAreFree()
 {
     for (const TileServerRow& row : kTileServerRows)
-        if (!ServerKeyIsFree(row.mapKey, row.caption) || !ServerKeyIsFree(row.extraTileKey, row.caption))
+        if (!ServerKeyIsFree(row.mapKey, row.caption, row.keyWithCtrl) ||
+            !ServerKeyIsFree(row.extraTileKey, row.caption, true))
             return false;
     return true;
 }
-static_assert(ServerKeysAreFree(), "a tile server's key is one the map or the main window takes (taken_keys.h)");
+static_assert(ServerKeysAreFree(),
+    "a tile server's key is one the map or the main window takes, or a menu's shortcut it answers under Ctrl "
+    "(taken_keys.h)");
 
 } // namespace port

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/port/taken_keys.h"
 #include "platform/port/tile_servers.h"
 
 #include "terrakit/core/host_services.h"
@@ -194,6 +195,29 @@ TEST_F(MapKeysTest, EachServersKeyChoosesItsSetAtItsFinest)
         }
     }
     EXPECT_GT(keyedServers, 0) << "no server row names a key";
+}
+
+// A key that the program's menus take with Ctrl as a shortcut is theirs: pressed under Ctrl on the
+// map it brings up no set, even where a server's set could be shown.
+TEST_F(MapKeysTest, AMenusShortcutKeyUnderCtrlBringsUpNoSet)
+{
+    int shortcuts = 0;
+    for (const port::TakenKeyRow& taken : port::kTakenKeys) {
+        if (taken.takenBy != port::KeyTaker::MainMenu)
+            continue;
+        ++shortcuts;
+        SCOPED_TRACE(std::string("Ctrl+") + taken.key + ", " + taken.use);
+        SetUp();
+        for (int server = 0; server < port::kTileServerRowCount; ++server)
+            if (port::kTileServerRows[server].mapKey == taken.key)
+                showable(serversFinestSet(server));
+        const int16_t before = view.TileSet;
+        press(kCtrl);
+        press(static_cast<unsigned char>(taken.key));
+        EXPECT_EQ(view.TileSet, before);
+        release(kCtrl);
+    }
+    EXPECT_GT(shortcuts, 0) << "no row gives the menus a key";
 }
 
 TEST_F(MapKeysTest, CloseBracketStopsTheBlendAtOne)
