@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/colors.h"
+#include "platform/port/tile_servers.h"
 
 #include "tests/platform/forms/forms_fixture.h"
 
@@ -27,9 +28,13 @@ TEST(BuiltInTables, NamesColumnsAndColoursHoldTheirEntries)
         std::vector<NameRow>{{0, "Topo 2M"}, {7, "Topo 512M"}, {12, "Urban 0.25M"}, {17, "LandSat .0625\u00B0"},
             {26, "Can Topo 16\u00B0"}, {31, "TIGER 256M"}, {36, "No Map"}, {37, "Combo"}, {38, "Elevation"}})
         EXPECT_EQ(TileSetNames[static_cast<size_t>(row.id)], row.name) << row.id;
-    EXPECT_EQ(OnlineTileSetCount, 18);
+    // The online list names every server the rows caption, in the rows' order.
+    EXPECT_EQ(OnlineTileSetCount, port::CaptionedTileServerCount());
     EXPECT_EQ(OnlineTileSetNames[0], "Open Street Map");
-    EXPECT_EQ(OnlineTileSetNames[17], "GE Terrain");
+    for (int n = 0; n < OnlineTileSetCount; ++n) {
+        const char* caption = port::kTileServerRows[n].caption;
+        EXPECT_EQ(OnlineTileSetNames[static_cast<size_t>(n)], caption ? caption : "") << n;
+    }
     int hidden = 0;
     for (const std::string& name : OnlineTileSetNames)
         hidden += name.find("Hide") != std::string::npos;
