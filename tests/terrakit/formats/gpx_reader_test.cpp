@@ -1,8 +1,10 @@
 #include "terrakit/formats/gpx_reader.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/fault/translator.h"
 
@@ -424,13 +426,14 @@ TEST_F(GpxMappedFile, StartsOnAHugePageBoundary)
 
 TEST_F(GpxMappedFile, FileCutShortUnderItsMapIsAReadFailure)
 {
+    constexpr long kCutAt = 8192;
     ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log")));
     XmlScanner scanner;
     size_t tags = 0;
     const int result = guardMappedRead("readTrack_GPX", path_, scanner, [&] {
         EXPECT_EQ(scanner.loadFile(path_, XmlLoadMode::MapLarge), XmlLoadResult::Loaded);
         EXPECT_TRUE(scanner.isMapped());
-        std::filesystem::resize_file(path_, 8192);
+        std::filesystem::resize_file(path_, kCutAt);
         while (scanner.nextTag())
             ++tags;
         return kOk;
@@ -439,7 +442,14 @@ TEST_F(GpxMappedFile, FileCutShortUnderItsMapIsAReadFailure)
     EXPECT_EQ(result, kFailed);
     EXPECT_GT(tags, 100u) << "what is still in the file was read";
     const std::string log = testing_support::readFile(dir_.file("Mapwright.log"));
-    EXPECT_NE(log.find("readTrack_GPX: Unable to read '" + path_ + "' at byte 8192\n"), std::string::npos) << log;
+    // The byte named is the one whose read failed: in the page the cut took away, wherever in it
+    // the compiled scanner happened to read first.
+    const std::string said = "readTrack_GPX: Unable to read '" + path_ + "' at byte ";
+    const size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    const long byte = std::strtol(log.c_str() + at + said.size(), nullptr, 10);
+    EXPECT_GE(byte, kCutAt) << log;
+    EXPECT_LT(byte, kCutAt + ::sysconf(_SC_PAGESIZE)) << log;
 }
 
 TEST_F(GpxReader, FailuresAreLogged)
