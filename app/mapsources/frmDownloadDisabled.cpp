@@ -1,6 +1,8 @@
 #include "app/mapsources/frmDownloadDisabled.h"
 
 #include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 
 #include "app/main/frmMain.h"
@@ -57,6 +59,30 @@ void styleText(forms::Label& label, const std::string& text, bool bold = false)
     label.Caption(text);
     if (bold)
         label.FontBold(true);
+}
+
+// The map says why downloading went off in its line of passing messages, whose box reaches from
+// this far above the map's bottom edge down to the second: the notice keeps clear of that band.
+constexpr int kMapMessageTopRise = 100;
+constexpr int kMapMessageBottomRise = 55;
+
+// The notice opens centred on the main window; where it would cover the map's line that says
+// why, it moves up until it clears the line, as far as the screen lets it.
+void keepClearOfTheMapMessage(forms::Form& notice, frmMainForm& main)
+{
+    QWidget* map = main.GPS.widget();
+    QWidget* window = notice.window();
+    if (!map || !window)
+        return;
+    const int mapBottom = map->mapToGlobal(QPoint(0, map->height())).y();
+    const int lineTop = mapBottom - kMapMessageTopRise;
+    const QRect frame = window->frameGeometry();
+    if (frame.bottom() < lineTop || frame.top() > mapBottom - kMapMessageBottomRise)
+        return;
+    const QScreen* screen = window->screen();
+    const int screenTop = screen ? screen->availableGeometry().top() : 0;
+    const int top = std::max(screenTop, lineTop - frame.height());
+    notice.Move(notice.Left(), forms::PixelsToTwips(top, forms::Screen.TwipsPerPixelY()));
 }
 
 // Dismissed, the notice is not said again this session unless the user switches downloading
@@ -176,6 +202,7 @@ void OpenDownloadDisabledNotice()
     // activated: its hints are chosen as it is shown, and again on each activation.
     frmDownloadDisabled->chooseHints();
     frmDownloadDisabled->Show(forms::vbModeless, main);
+    keepClearOfTheMapMessage(*frmDownloadDisabled, *main);
 }
 
 } // namespace mapwright

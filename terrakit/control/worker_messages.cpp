@@ -23,8 +23,6 @@ namespace {
 
 constexpr size_t kMaxCrashText = 2047;
 constexpr uint64_t kRedrawIntervalMs = 25;
-// Long enough to be read; the batch window keeps its own line.
-constexpr uint32_t kFailureMessageMs = 10000;
 
 void onLayerLoaded(win::LPARAM index)
 {
@@ -60,16 +58,6 @@ std::string batchFailureStatus(const TileFailure& failure)
     return "Error downloading from current server.  Retrying in 60 seconds.";
 }
 
-// The map's word on why downloading went off, where the user can act on it; empty otherwise.
-std::string mapFailureStatus(const TileFailure& failure)
-{
-    if (failure.kind == TileFailureKind::Refused)
-        return "The map server refuses the tiles: " + failure.refusal + ".";
-    if (failure.kind == TileFailureKind::Unreadable)
-        return "The map server sends tiles that cannot be read as pictures.";
-    return {};
-}
-
 // The rest of the reaction (downloading off, the 3-D texture, the batch status and the trouble
 // dialog) arrives with the download threads.
 // Downloading has failed for good (too many failures, a store that cannot be written, a WMS
@@ -88,8 +76,13 @@ void onDownloadFailed()
     const TileFailure failure = switchOffFailure();
     if (batchDownloadUnderWay())
         raise(EventId::returnBatchStatus, batchFailureStatus(failure), int16_t{0});
-    if (const std::string why = mapFailureStatus(failure); !why.empty())
-        showStatusMessage(why, kFailureMessageMs);
+    // The reason stands on the map until another message takes its place (switching downloading
+    // back on says so), from this frame on: the notice that opens now takes long to read.
+    if (const std::string why = failureStatusLine(failure); !why.empty()) {
+        showStatusMessage(why, kStatusUntilReplaced);
+        if (currentViewMode() != ViewMode::View3d)
+            Paint(0);
+    }
     if (downloadState().showDisableDialog.exchange(false))
         raise(EventId::openDLDisableDialog);
     askAboutWmsNonImageNotice();

@@ -19,6 +19,7 @@
 #include "terrakit/model/exception_guard.h"
 #include "terrakit/tiles/batch_download.h"
 #include "terrakit/tiles/fetch_pacing.h"
+#include "terrakit/tiles/given_up_tiles.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/network_settings.h"
 #include "terrakit/tiles/no_data_tile.h"
@@ -429,6 +430,26 @@ void switchOffAfterFailures(const TileRequest& request, const TileFailure& failu
     giveUpDownloading(failure);
 }
 
+// The tile is not asked for again: an export waits for it no longer, and the map shows it as
+// failed. Elevation tiles, which the relief and the 3-D view ask for in the background, are asked
+// again by a later frame.
+void tileGivenUp(const TileRequest& request, const TileFailure& failure, bool exportedTile)
+{
+    if (exportedTile) {
+        noteFailure(&Threads::exportGiveUp, failure);
+        ++downloadState().exportTilesGivenUp;
+    } else if (!isElevationTileSet(request.tileSet)) {
+        markTileGivenUp(request, failure);
+    }
+}
+
+// A tile of the map an export draws; the relief's elevations behind it go their own way.
+bool isExportedTile(const TileRequest& request)
+{
+    const DownloadView view = downloadView();
+    return view.exporting && request.tileSet == view.tileSet;
+}
+
 // A failed request is tried again until its tries run out. While a paced server cannot be reached
 // at all, the request is dropped at once: a frame that still shows the tile asks for it again, and
 // the server's turns space those requests, so the queue never grows with every area looked at. A
@@ -443,16 +464,11 @@ void fetchFailed(TileRequest* request, const TileFailure& failure)
         delete request;
         return;
     }
-    const DownloadView view = downloadView();
-    const bool paced = isPacedTileSet(request->tileSet) && !view.exporting;
-    // A tile of the map the export draws; the relief's elevations behind it go their own way.
-    const bool exportedTile = view.exporting && request->tileSet == view.tileSet;
+    const bool paced = isPacedTileSet(request->tileSet) && !downloadView().exporting;
+    const bool exportedTile = isExportedTile(*request);
     const bool hostSilent = failure.kind == TileFailureKind::Unreachable;
     if ((hostSilent && (paced || exportedTile)) || --request->retriesLeft <= 0) {
-        if (exportedTile) {
-            noteFailure(&Threads::exportGiveUp, failure);
-            ++downloadState().exportTilesGivenUp;
-        }
+        tileGivenUp(*request, failure, exportedTile);
         delete request;
         return;
     }
@@ -482,6 +498,8 @@ void tileArrived(TileRequest* request, const std::string& response)
         }
         return;
     }
+    // The server works again: the tiles it failed may come now.
+    forgetGivenUpTiles();
     if (request->isBatch)
         countBatchTileDownloaded();
     stampArrival();
@@ -497,7 +515,9 @@ void fetchAndStore(int thread, TileRequest* request, std::string& response)
     } else if (result == kFetchNoSuchTile) {
         markTileMissing(request->x, request->y, request->tileSet, request->zone);
         finish(request);
-    } else if (result == -3) {
+    } else if (result == kFetchNotATile) {
+        // An answer that names no picture at all: asking again would bring the same.
+        tileGivenUp(*request, {TileFailureKind::Unreadable, {}}, isExportedTile(*request));
         finish(request);
     } else if (result == kFetchWmsNotImage) {
         reportNonImageWms(request, response);
@@ -585,6 +605,15 @@ std::string tileFailureText(const TileFailure& failure)
     return "the map server keeps failing";
 }
 
+std::string failureStatusLine(const TileFailure& failure)
+{
+    if (failure.kind == TileFailureKind::Refused)
+        return "The map server refuses the tiles: " + failure.refusal + ".";
+    if (failure.kind == TileFailureKind::Unreadable)
+        return "The map server sends tiles that cannot be read as pictures.";
+    return {};
+}
+
 TileFailure switchOffFailure() { return noted(&Threads::switchOff); }
 
 TileFailure exportGiveUpFailure() { return noted(&Threads::exportGiveUp); }
@@ -622,6 +651,8 @@ bool startDownloadThreads()
     resumeDownloadSlots();
     t.stop.reset();
     t.photoSlotsReported = false;
+    // Threads that start anew ask again for what earlier ones gave up.
+    forgetGivenUpTiles();
     for (int thread = 0; thread < count; ++thread) {
         t.running.push_back(std::make_unique<win::Thread>(
             "DownloaderThread", [thread, count] { DownloaderThread(thread, count); }, win::ThreadPriority::Lowest));

@@ -49,6 +49,11 @@ struct TileFailure {
 };
 // What the server did, for a sentence about missing tiles ("the map server cannot be reached").
 std::string tileFailureText(const TileFailure& failure);
+// The map's line on why tiles fail, where the user can act on it ("The map server refuses the
+// tiles: 403 Forbidden."); empty otherwise.
+std::string failureStatusLine(const TileFailure& failure);
+// Long enough for the line to be read while downloading goes on.
+inline constexpr uint32_t kFailureStatusMs = 10000;
 // The failure that gave downloading up, when the failures did.
 TileFailure switchOffFailure();
 // The failure of the export's tile given up last.

@@ -12,6 +12,8 @@ namespace terrakit {
 
 // Results of fetchTile beside the positive byte count.
 inline constexpr int kFetchFailed = -1;
+// A whole answer that names no picture type (an error page sent as a success).
+inline constexpr int kFetchNotATile = -3;
 inline constexpr int kFetchWmsResting = -4;
 // A paced server (elevation tiles) gave no answer at all: it cannot be reached now.
 inline constexpr int kFetchHostSilent = -6;

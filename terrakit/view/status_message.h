@@ -16,6 +16,9 @@ extern StatusFade statusFade;
 // The text buffer's size: longer texts are cut to one byte less.
 inline constexpr size_t kStatusTextBytes = 3072;
 
+// A duration for a message that stays until another one takes its place.
+inline constexpr uint32_t kStatusUntilReplaced = UINT32_MAX;
+
 // Shows the text at once for durationMs milliseconds, restarting any fade.
 void showStatusMessage(const std::string& text, uint32_t durationMs);
 // The last step of the overlay pass: draws the message, one fade step per frame once expired.

@@ -9,6 +9,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
 #include "terrakit/tiles/download_threads.h"
+#include "terrakit/tiles/given_up_tiles.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_requests.h"
@@ -343,13 +344,16 @@ int32_t queuedTileState(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, boo
     return kTileQueued;
 }
 
-// A tile not in the store: known absent, or asked for when downloading is on.
+// A tile not in the store: known absent, given up, or asked for when downloading is on.
 int32_t requestMissingTile(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, bool marksView)
 {
     if (isTileMissing(x, y, tileSet, zone))
         return kTileNotOnServer;
     const bool census = isCensusTileSet(tileSet);
     if (downloadState().downloadingEnabled && !census) {
+        // An export asks again, and waits for the answer or learns that its tile is missing.
+        if (!exporting() && isTileGivenUp(tileSet, x, y, zone))
+            return kTileFetchFailed;
         if (marksView)
             paintState.viewComplete = false;
         createRequest(x, y, zone, tileSet, false, exporting());
@@ -473,9 +477,12 @@ int32_t getDemTile(int32_t tileSet, int32_t x, int32_t y)
 int32_t toggleDownloading(bool on)
 {
     DownloadState& state = downloadState();
-    // Switched on, also where the threads' word that they gave up has not been handled yet.
-    if (on)
+    // Switched on, also where the threads' word that they gave up has not been handled yet; the
+    // tiles given up are asked for again.
+    if (on) {
         state.gaveUp = false;
+        forgetGivenUpTiles();
+    }
     if (state.downloadingEnabled == on)
         return 0;
     state.downloadingEnabled = on;

@@ -4,12 +4,22 @@
 // comes up, the download-disabled notice opens over the main window and the map says why; the
 // server is not asked again meanwhile, and the tile store holds nothing of the broken pictures.
 // Switched back on, the tiles of a mended server arrive and the status line no longer says
-// that downloading is off.
+// that downloading is off. A server that answers with no picture at all leaves each tile of the
+// still map shown as failed, its reason said once; the reason for switching off stands on the
+// map from the moment it is given, clear of the notice. With MW_SCREENSHOT_DIR naming a folder
+// the pictures are kept there.
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <regex>
+#include <set>
+#include <utility>
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
@@ -85,6 +95,79 @@ Reply cutPicture(const Request&)
 
 Reply wholeTile(const Request&) { return Reply::ok(streetTile(), "image/png"); }
 
+// Answers of 200 that hold no picture at all: a web page, and bytes of no known kind.
+Reply webPage(const Request&)
+{
+    return Reply::ok(
+        "<html><head><title>Tiles</title></head><body>" + std::string(600, '.') + "</body></html>", "text/html");
+}
+Reply unknownBytes(const Request&) { return Reply::ok(std::string(1500, '\x5A'), "application/octet-stream"); }
+
+// The placeholders' marks: the red cross of a tile whose fetch failed, the grey arrow of one still
+// to come.
+constexpr QRgb kCrossRed = 0xC96A5E, kArrowGrey = 0x8C8C84;
+constexpr int kMarkTolerance = 12;
+// The map's passing messages stand in a line in this band above the map's bottom edge, below
+// the placeholders' marks.
+constexpr int kMessageTopRise = 100, kMessageBottomRise = 55;
+// The line's box is white, lighter than any placeholder's ground; it begins this near the
+// map's left edge.
+constexpr int kBoxWhite = 250, kBoxLeftmost = 10, kBoxLeftLimit = 30;
+
+bool near(QRgb pixel, QRgb mark)
+{
+    return std::abs(qRed(pixel) - qRed(mark)) <= kMarkTolerance &&
+        std::abs(qGreen(pixel) - qGreen(mark)) <= kMarkTolerance &&
+        std::abs(qBlue(pixel) - qBlue(mark)) <= kMarkTolerance;
+}
+
+// How many pixels above the message band hold the mark.
+int marksAboveTheMessages(const QImage& map, QRgb mark)
+{
+    int count = 0;
+    for (int y = 0; y < map.height() - kMessageTopRise; ++y)
+        for (int x = 0; x < map.width(); ++x)
+            count += near(map.pixel(x, y), mark) ? 1 : 0;
+    return count;
+}
+
+bool boxWhite(QRgb pixel)
+{
+    return qRed(pixel) >= kBoxWhite && qGreen(pixel) >= kBoxWhite && qBlue(pixel) >= kBoxWhite;
+}
+
+// The box of the map's message line, found in the band by its white: its rows begin white at its
+// left edge, and those above and below the letters run white to its right edge. Empty when no
+// line shows.
+QRect messageBox(const QImage& map)
+{
+    int top = -1, bottom = -1, left = kBoxLeftLimit, right = 0;
+    for (int y = map.height() - kMessageTopRise; y < map.height() - kMessageBottomRise; ++y) {
+        int start = kBoxLeftmost;
+        while (start < kBoxLeftLimit && !boxWhite(map.pixel(start, y)))
+            ++start;
+        if (start == kBoxLeftLimit)
+            continue;
+        int end = start;
+        while (end < map.width() && boxWhite(map.pixel(end, y)))
+            ++end;
+        top = top < 0 ? y : top;
+        bottom = y;
+        left = std::min(left, start);
+        right = std::max(right, end);
+    }
+    // A box runs on far beyond its first letters.
+    if (top < 0 || right - left < 4 * kBoxLeftLimit)
+        return {};
+    return QRect(left, top, right - left, bottom - top + 1);
+}
+
+void keep(const QImage& picture, const std::string& name)
+{
+    if (const char* folder = std::getenv("MW_SCREENSHOT_DIR"))
+        picture.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
 class FailingTileServer : public MainWindowTest {
 protected:
     void SetUp() override
@@ -154,6 +237,11 @@ protected:
     {
         terrakit::EngineGuard lock(terrakit::sceneLock);
         return terrakit::paintInputs.statusText;
+    }
+    static std::pair<std::string, uint64_t> shownStatus()
+    {
+        terrakit::EngineGuard lock(terrakit::sceneLock);
+        return {terrakit::paintInputs.statusText, terrakit::paintInputs.statusShownTick};
     }
     static std::uintmax_t indexBytes()
     {
@@ -253,6 +341,121 @@ TEST_F(FailingTileServer, PicturesThatCannotBeReadSwitchDownloadingOffAndSayWhy)
         EXPECT_NE(main->StatusBar1.SimpleText(), "Map downloading switched off after repeated failures");
         closeProgram();
     }
+}
+
+// A server that answers 200 with something that is no picture at all, the map kept still: each
+// tile's fetch fails for good at once, and the map shows it as failed instead of a tile still to
+// come; the map says why once, and downloading stays on, the server asked once for each tile.
+TEST_F(FailingTileServer, AnAnswerThatIsNoPictureShowsTheTileFailedAndIsSaidOnce)
+{
+    const struct {
+        const char* name;
+        Reply (*answer)(const Request&);
+    } answers[] = {
+        {"a web page", webPage},
+        {"bytes of no known kind", unknownBytes},
+    };
+    const std::string said = "The map server sends tiles that cannot be read as pictures.";
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        answerWith(answer.answer);
+        const size_t before = server.requestCount();
+        mapwright::frmMainForm* main = startShown();
+        QWidget* map = main->GPS.widget();
+        std::set<uint64_t> saidAt;
+        QImage shown;
+        const bool settled = forms_test::pumpUntil(
+            [&] {
+                if (const auto [text, tick] = shownStatus(); text == said)
+                    saidAt.insert(tick);
+                shown = map->grab().toImage();
+                return !saidAt.empty() && marksAboveTheMessages(shown, kCrossRed) > 0 &&
+                    marksAboveTheMessages(shown, kArrowGrey) == 0;
+            },
+            kPatienceMs);
+        keep(shown, std::string("no picture: ") + answer.name);
+        ASSERT_TRUE(settled) << "said " << saidAt.size() << " times; red cross pixels "
+                             << marksAboveTheMessages(shown, kCrossRed) << ", arrow pixels "
+                             << marksAboveTheMessages(shown, kArrowGrey);
+        EXPECT_EQ(saidAt.size(), 1u);
+        EXPECT_FALSE(frmDownloadDisabled.loaded() && frmDownloadDisabled->Visible());
+        EXPECT_TRUE(mapwright::Downloading);
+        // Each tile was asked for once: no tile is asked again while the map stands still.
+        const std::vector<Request> asked = server.requests();
+        std::set<std::string> tiles;
+        for (size_t i = before; i < asked.size(); ++i)
+            tiles.insert(asked[i].target);
+        EXPECT_EQ(tiles.size(), asked.size() - before);
+        closeProgram();
+    }
+}
+
+// The server refuses the tiles of a map the user zooms into: the line that says why downloading
+// went off is drawn as the notice opens, and the notice leaves it readable.
+TEST_F(FailingTileServer, TheRefusalStandsOnTheMapClearOfTheNotice)
+{
+    answerWith(wholeTile);
+    mapwright::frmMainForm* main = startShown();
+    QWidget* map = main->GPS.widget();
+    // The start's own message has gone before the server starts refusing.
+    ASSERT_TRUE(forms_test::pumpUntil([] { return mapStatus().empty(); }, kPatienceMs)) << mapStatus();
+    answerWith(refused);
+    testinput::wheel(map, 2);
+    ASSERT_TRUE(forms_test::pumpUntil(
+        [] { return frmDownloadDisabled.loaded() && frmDownloadDisabled->Visible(); }, kPatienceMs))
+        << server.requestCount() << " requests and no notice";
+    EXPECT_EQ(mapStatus(), "The map server refuses the tiles: 403 Forbidden.");
+
+    const QImage shown = map->grab().toImage();
+    const QRect line = messageBox(shown).translated(map->mapToGlobal(QPoint(0, 0)));
+    const QRect notice = frmDownloadDisabled->window()->frameGeometry();
+    // The main window with the notice over it, as the screen shows them.
+    const QRect screen = main->window()->frameGeometry() | notice;
+    QImage both(screen.size(), QImage::Format_RGB32);
+    both.fill(Qt::black);
+    {
+        QPainter painter(&both);
+        painter.drawImage(main->window()->geometry().topLeft() - screen.topLeft(), main->window()->grab().toImage());
+        painter.drawImage(frmDownloadDisabled->window()->geometry().topLeft() - screen.topLeft(),
+            frmDownloadDisabled->window()->grab().toImage());
+    }
+    keep(both, "refusal under the notice");
+    ASSERT_FALSE(line.isEmpty()) << "the map shows no line";
+    EXPECT_FALSE(line.intersects(notice))
+        << "line at " << line.x() << "," << line.y() << " " << line.width() << "x" << line.height() << ", notice at "
+        << notice.x() << "," << notice.y() << " " << notice.width() << "x" << notice.height();
+}
+
+// Tiles given up stay failed only until the user switches downloading back on: asked again, the
+// tiles of the mended server arrive and take the places of the red crosses.
+TEST_F(FailingTileServer, TilesGivenUpAreAskedAgainOnceDownloadingIsSwitchedBackOn)
+{
+    answerWith(webPage);
+    mapwright::frmMainForm* main = startShown();
+    QWidget* map = main->GPS.widget();
+    ASSERT_TRUE(forms_test::pumpUntil(
+        [&] {
+            const QImage shown = map->grab().toImage();
+            return marksAboveTheMessages(shown, kCrossRed) > 0 && marksAboveTheMessages(shown, kArrowGrey) == 0;
+        },
+        kPatienceMs))
+        << "no tile shown as failed";
+
+    answerWith(wholeTile);
+    main->menus()[mapwright::MenuId::mnuTogDownload].Click();
+    EXPECT_FALSE(mapwright::Downloading);
+    main->menus()[mapwright::MenuId::mnuTogDownload].Click();
+    EXPECT_TRUE(mapwright::Downloading);
+    QImage shown;
+    EXPECT_TRUE(forms_test::pumpUntil(
+        [&] {
+            shown = map->grab().toImage();
+            return marksAboveTheMessages(shown, kCrossRed) == 0 && marksAboveTheMessages(shown, kArrowGrey) == 0;
+        },
+        kPatienceMs))
+        << marksAboveTheMessages(shown, kCrossRed) << " red cross pixels left";
+    keep(shown, "given up, then asked again");
+    EXPECT_GT(indexBytes(), kEmptyIndexBytes) << "no tile arrived";
 }
 
 } // namespace download_failure_engine_test

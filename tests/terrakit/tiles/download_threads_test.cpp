@@ -17,6 +17,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/tiles/custom_wms.h"
 #include "terrakit/tiles/fetch_pacing.h"
+#include "terrakit/tiles/given_up_tiles.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/network_settings.h"
@@ -210,6 +211,35 @@ TEST_F(DownloadThreadsTest, ARequestThatFailsFifteenTimesIsDropped)
     ASSERT_TRUE(waitUntil(queueEmpty));
     EXPECT_EQ(server_.requestCount(), 15u);
     EXPECT_EQ(postedCount(WM_DOWNLOADFAILED), 0) << "fifteen failures switch nothing off";
+}
+
+// A tile whose picture cannot be read is tried as often as any failing tile, then given up: the
+// map shows it as failed from then on, and the first such tile's reason is said once. A tile that
+// arrives whole again lets the given-up tiles be asked for anew.
+TEST_F(DownloadThreadsTest, ATileWhosePictureCannotBeReadIsGivenUpAndItsReasonSaidOnce)
+{
+    answerWith([](const Request&) {
+        return Reply::ok(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(600, 'x'), "image/png");
+    });
+    start(2);
+    const int set = templateTileSetId(kOsmRow, kZoom);
+    queue(set, 1, 1);
+    queue(set, 2, 1);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    EXPECT_EQ(server_.requestCount(), 2u * kTileRequestRetries);
+    EXPECT_TRUE(isTileGivenUp(set, 1, 1, 0));
+    EXPECT_TRUE(isTileGivenUp(set, 2, 1, 0));
+    EXPECT_GT(lastTileGivenUp(), 0u);
+    const std::optional<TileFailure> said = takeGivenUpFailure();
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(failureStatusLine(*said), "The map server sends tiles that cannot be read as pictures.");
+    EXPECT_FALSE(takeGivenUpFailure().has_value()) << "said twice";
+
+    answerWith(nullptr);
+    queue(set, 3, 1);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    EXPECT_FALSE(isTileGivenUp(set, 1, 1, 0));
+    EXPECT_FALSE(isTileGivenUp(set, 2, 1, 0));
 }
 
 // Elevation tiles are asked for by every frame of the relief: a server that cannot be reached
