@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "terrakit/core/events.h"
-#include "terrakit/model/geodesy.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/master.h"
 
@@ -36,7 +35,10 @@ void clampLatLon(double& lat, double& lon)
         lat = 90;
     if (lat < -89.5)
         lat = -89.5;
-    lon = wrappedLongitude(lon);
+    if (lon < -180)
+        lon += 360;
+    if (lon > 180)
+        lon -= 360;
 }
 
 namespace {
