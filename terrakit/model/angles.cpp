@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "terrakit/model/geodesy.h"
+
 namespace terrakit {
 
 namespace {
@@ -27,6 +29,13 @@ double vertexAngle(const TrackPoint& p1, const TrackPoint& p2, const TrackPoint&
 
 double turnAngle(const TrackPoint& p1, const TrackPoint& p2)
 {
+    // A step across a zone boundary is measured on one grid: p2's.
+    if (p1.zone != p2.zone && isUtmZone(p1.zone) && isUtmZone(p2.zone)) {
+        TrackPoint from = p1;
+        from.easting = shiftEastingToZone(p1.northing, p1.easting, p1.zone, p2.zone);
+        from.zone = p2.zone;
+        return turnAngle(from, p2);
+    }
     TrackPoint south = p2;
     south.northing -= 1;
     const double angle = vertexAngle(p1, p2, south);

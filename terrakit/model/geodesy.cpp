@@ -8,6 +8,20 @@
 #include "terrakit/core/display_settings.h"
 
 namespace terrakit {
+
+// Wrapping by whole turns rounded down, not towards zero, so that longitudes below -180 come out
+// inside the range too (-360 is 0, not a zone of -29).
+double wrappedLongitude(double lon)
+{
+    if (!(lon >= -360 && lon <= 360)) // also a longitude that is not a number
+        lon = 0;
+    const double shifted = lon + 180;
+    // Inside the first turn the whole turns are 0, and subtracting 0 changes no bit.
+    if (shifted >= 0 && shifted < 359)
+        return shifted - 180;
+    return shifted - std::floor(shifted / 360) * 360 - 180;
+}
+
 namespace {
 
 constexpr double kScaleFactor = 0.9996;
@@ -36,19 +50,6 @@ const Datum& displayDatum()
 bool displayIsWgs84(const Datum& datum) { return &datum == &datums[kWgs84Datum]; }
 
 bool displayIsUtm() { return displaySettings.coordType.load() == CoordUTM; }
-
-// Into -180..180. Wrapping by whole turns rounded down, not towards zero, so that longitudes
-// below -180 come out inside the range too (-360 is 0, not a zone of -29).
-double wrappedLongitude(double lon)
-{
-    if (!(lon >= -360 && lon <= 360)) // also a longitude that is not a number
-        lon = 0;
-    const double shifted = lon + 180;
-    // Inside the first turn the whole turns are 0, and subtracting 0 changes no bit.
-    if (shifted >= 0 && shifted < 359)
-        return shifted - 180;
-    return shifted - std::floor(shifted / 360) * 360 - 180;
-}
 
 int utmZoneOf(double lat, double lon)
 {

@@ -34,12 +34,19 @@ inline constexpr int kWgs84Datum = 1;
 inline constexpr int kNad27UnitedStatesDatum = 3;
 // The zone a display point carries when it holds latitude and longitude.
 inline constexpr uint8_t kLatLonZone = 255;
+inline constexpr int kUtmZones = 60;
+inline bool isUtmZone(int zone) { return zone >= 1 && zone <= kUtmZones; }
 
 // pi as the engine has always taken it; both factors come from it, so stored positions keep
 // converting to the same values.
 inline constexpr double kPi = 3.14159265;
 inline constexpr double kDegToRad = 0.0174532925;
 inline constexpr double kRadToDeg = 57.29577957855229;
+
+// The longitude in -180..180 (180 itself is -180) that names the same meridian: a position read
+// off a view or a zone that runs past the 180th meridian is given as the world counts it. One
+// outside -360..360, or not a number, is taken as 0.
+double wrappedLongitude(double lon);
 
 // Forward UTM (k0 0.9996, false easting 500000 m) with the Norway and Svalbard zones. A
 // longitude outside -360..360 is taken as 0; others are wrapped into -180..180.

@@ -152,7 +152,7 @@ TrackPoint mapPointAt(const ModelArea& area, double easting, double northing)
     if (area.degreeGridded && area.metresPerPixel > 0) {
         const double degreesPerMetre = area.degreesPerPixel / area.metresPerPixel;
         p.lat = area.northLat - (area.north - northing) * degreesPerMetre;
-        p.lon = area.westLon + (easting - area.west) * degreesPerMetre;
+        p.lon = wrappedLongitude(area.westLon + (easting - area.west) * degreesPerMetre);
         int zone = 0;
         latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
         p.zone = static_cast<uint8_t>(zone);
@@ -161,6 +161,7 @@ TrackPoint mapPointAt(const ModelArea& area, double easting, double northing)
         p.northing = northing;
         p.zone = static_cast<uint8_t>(area.zone);
         UTMToLatLong(kWgs84Ellipsoid, northing, easting, area.zone, p.lat, p.lon);
+        p.lon = wrappedLongitude(p.lon);
     }
     clearRecordedValues(p);
     return p;

@@ -27,7 +27,7 @@ TrackPoint& screenToPoint(TrackPoint& out, int x, int y)
     EngineGuard lock(sceneLock);
     if (view.geographicTiles) {
         out.lat = viewGrid.viewTopLat - y * viewGrid.viewDegPerPixel;
-        out.lon = std::remainder(x * viewGrid.viewDegPerPixel + viewGrid.viewLeftLon, 360.0);
+        out.lon = wrappedLongitude(x * viewGrid.viewDegPerPixel + viewGrid.viewLeftLon);
         int zone = 0;
         latLongToUTM(kWgs84Ellipsoid, out.lat, out.lon, out.northing, out.easting, zone);
         out.zone = static_cast<uint8_t>(zone);
@@ -36,6 +36,7 @@ TrackPoint& screenToPoint(TrackPoint& out, int x, int y)
         out.northing = viewGrid.viewTopY - y * viewGrid.viewMetersPerPixel;
         out.zone = static_cast<uint8_t>(view.UTMzone);
         UTMToLatLong(kWgs84Ellipsoid, out.northing, out.easting, view.UTMzone, out.lat, out.lon);
+        out.lon = wrappedLongitude(out.lon);
     }
     clearRecordedValues(out);
     return out;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/geodesy.h"
@@ -52,13 +53,43 @@ GridResult drawOverlayGrids()
     return grid;
 }
 
+std::vector<GridNumber> gridNumbers(const GridResult& grid, int textHeight)
+{
+    std::vector<GridNumber> numbers;
+    // The latitude/longitude grid is drawn after the UTM grid, so its results are the ones kept.
+    const bool degrees = displaySettings.llGridSetting != 0 && view.geographicTiles;
+    double x0 = 0, y0 = 0;
+    if (degrees)
+        toDisplayDatum(x0, y0, viewGrid.viewLeftLon, viewGrid.viewTopLat, GridUnits::Degrees);
+    else
+        toDisplayDatum(x0, y0, viewGrid.viewLeftX, viewGrid.viewTopY, GridUnits::Utm);
+    const double u = degrees ? viewGrid.viewDegPerPixel : view.UTMzoom;
+    if (u <= 0 || grid.spacingX <= 0 || grid.spacingY <= 0)
+        return numbers;
+    const bool bent = !degrees && view.geographicTiles;
+    for (double x = grid.firstX; x < x0 + windowWidth() * u; x += grid.spacingX) {
+        int px = static_cast<int>((x - x0) / u), py = 0;
+        if (bent)
+            displayUtmToScreen(px, py, x, y0);
+        // A view across the 180th meridian runs on past it; the meridian keeps the world's number.
+        const std::string text = degrees ? printCoordinate(wrappedLongitude(x)) : gridEastingText(x, grid.spacingX, u);
+        numbers.push_back({text, px, kGridNumbersTop, true});
+    }
+    for (double y = grid.firstY; y > y0 - windowHeight() * u; y -= grid.spacingY) {
+        int px = 0, py = static_cast<int>((y0 - y) / u);
+        if (bent)
+            displayUtmToScreen(px, py, x0, y);
+        const std::string text = degrees ? printCoordinate(y) : std::to_string(static_cast<long>(std::trunc(y)));
+        numbers.push_back({text, kGridNumbersLeft, py - textHeight / 2, false});
+    }
+    return numbers;
+}
+
 void drawGridNumbers(const GridResult& grid)
 {
     if ((displaySettings.utmGridSetting == 0 && displaySettings.llGridSetting == 0) || !inGridBand() ||
         !dx.labelFonts[kNumberSlot])
         return;
-    // The latitude/longitude grid is drawn after the UTM grid, so its results are the ones kept.
-    const bool degrees = displaySettings.llGridSetting != 0 && view.geographicTiles;
     const LabelStyle boxed{.centred = false, .boxed = true, .shadowed = false};
     if (grid.spacingX < 0) {
         const char* text = !view.geographicTiles && displaySettings.llGridSetting != 0
@@ -68,30 +99,9 @@ void drawGridNumbers(const GridResult& grid)
         return;
     }
     const int h = dx.labelFonts[kNumberSlot]->textExtent("1231").y;
-    double x0 = 0, y0 = 0;
-    if (degrees)
-        toDisplayDatum(x0, y0, viewGrid.viewLeftLon, viewGrid.viewTopLat, GridUnits::Degrees);
-    else
-        toDisplayDatum(x0, y0, viewGrid.viewLeftX, viewGrid.viewTopY, GridUnits::Utm);
-    const double u = degrees ? viewGrid.viewDegPerPixel : view.UTMzoom;
-    if (u <= 0 || grid.spacingX <= 0 || grid.spacingY <= 0)
-        return;
-    const bool bent = !degrees && view.geographicTiles;
-    for (double x = grid.firstX; x < x0 + windowWidth() * u; x += grid.spacingX) {
-        int px = static_cast<int>((x - x0) / u), py = 0;
-        if (bent)
-            displayUtmToScreen(px, py, x, y0);
-        const std::string text = degrees ? printCoordinate(x) : gridEastingText(x, grid.spacingX, u);
-        drawLabel(kNumberSlot, kOverlayBlack, text, px, 10, {.centred = true, .boxed = true, .shadowed = false},
-            kOverlayBlack);
-    }
-    for (double y = grid.firstY; y > y0 - windowHeight() * u; y -= grid.spacingY) {
-        int px = 0, py = static_cast<int>((y0 - y) / u);
-        if (bent)
-            displayUtmToScreen(px, py, x0, y);
-        const std::string text = degrees ? printCoordinate(y) : std::to_string(static_cast<long>(std::trunc(y)));
-        drawLabel(kNumberSlot, kOverlayBlack, text, 6, py - h / 2, boxed, kOverlayBlack);
-    }
+    for (const GridNumber& number : gridNumbers(grid, h))
+        drawLabel(kNumberSlot, kOverlayBlack, number.text, number.x, number.y,
+            {.centred = number.alongTop, .boxed = true, .shadowed = false}, kOverlayBlack);
 }
 
 } // namespace terrakit

@@ -3,6 +3,7 @@
 // (overlay_pass.cpp) runs them in this order inside the frame's sprite batch.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "terrakit/model/records.h"
 #include "terrakit/view/map_grids.h"
@@ -40,6 +41,17 @@ std::string trackNameText(const Layer& layer, size_t trackIndex);
 // The number of a vertical UTM grid line: in full where lines lie far enough apart, else its
 // last digits (four on a 1 km grid, three otherwise).
 std::string gridEastingText(double easting, double spacing, double unitsPerPixel);
+// A number along the grid: the lines' numbers across the top (centred on their line) and those
+// down the left edge.
+struct GridNumber {
+    std::string text;
+    int x = 0, y = 0;
+    bool alongTop = false;
+};
+inline constexpr int kGridNumbersTop = 10, kGridNumbersLeft = 6;
+// The numbers of the grid lines the view shows, in the display datum; textHeight: the height of
+// the numbers' text, by which those down the left are raised to centre on their line.
+std::vector<GridNumber> gridNumbers(const GridResult& grid, int textHeight);
 void drawGridNumbers(const GridResult& grid);
 // The view follows and zooms to the playback positions; a dot and lines of text beside each.
 void followPlayback();

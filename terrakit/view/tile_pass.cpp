@@ -8,6 +8,7 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/geodesy.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/given_up_tiles.h"
 #include "terrakit/tiles/texture_pool.h"
@@ -36,6 +37,8 @@ constexpr int kTemplateTilePixels = 256;
 constexpr uint32_t kPassSpriteFlags = gfx::SpriteAlphaBlend | gfx::SpriteDoNotSaveState;
 constexpr gfx::Color kWhite = 0xFFFFFFFFu;
 constexpr double kCensusFalseEasting = 500000;
+// Web Mercator columns count from the 180th meridian west; a whole turn of longitude.
+constexpr double kMercatorWestEdge = -180, kDegreesAround = 360;
 constexpr double kCensusRadiansPerMetre = -1.2e-7;
 // Landsat's overview row wraps beyond these latitudes to one tile of the world.
 constexpr double kOverviewNorthLimit = 90, kOverviewSouthLimit = -130;
@@ -258,6 +261,17 @@ PassGeometry passGeometry()
     return g;
 }
 
+// A degree-laid column beyond the 180th meridian, where a view across it runs on, as the column
+// that shows the same ground within the world; columns count tiles east of `origin` degrees.
+// Where the tiles do not divide the world evenly no column shows the same ground, and the column
+// stays.
+double columnInTheWorld(double column, double tileDegrees, double origin)
+{
+    if (!(tileDegrees > 0) || std::fmod(kDegreesAround, tileDegrees) != 0)
+        return column;
+    return (wrappedLongitude(origin + column * tileDegrees) - origin) / tileDegrees;
+}
+
 CellPlace placeOf(const PassGeometry& g, int column, int row)
 {
     CellPlace cell;
@@ -269,7 +283,8 @@ CellPlace placeOf(const PassGeometry& g, int column, int row)
         cell.zone = static_cast<uint8_t>(view.UTMzone);
         return cell;
     }
-    cell.tileX = column + viewGrid.firstTileColDeg;
+    cell.tileX = columnInTheWorld(column + viewGrid.firstTileColDeg,
+        tileSetCatalog[static_cast<size_t>(g.tileSet)].tileDegrees, g.webMercator ? kMercatorWestEdge : 0);
     if (g.webMercator) {
         cell.tileX = std::fabs(cell.tileX);
         cell.tileY = std::fabs(viewGrid.firstTileRowDeg + row);

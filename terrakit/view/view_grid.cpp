@@ -131,7 +131,7 @@ void updateLatLonViewGrid()
 {
     UTMToLatLong(kWgs84Ellipsoid, view.UTMposY, view.UTMposX, view.UTMzone, view.centerLat, view.centerLon);
     // A centre on a zone's far side of the 180th meridian is the same place as seen from the world's.
-    view.centerLon = std::remainder(view.centerLon, 360.0);
+    view.centerLon = wrappedLongitude(view.centerLon);
     view.zoomDegPerPixel = view.UTMzoom * 6.0 / kMetresPerSixDegrees;
     const TileSetInfo& info = currentTileSetRow();
     const double d = info.tileDegrees, p = info.pixelDegrees;

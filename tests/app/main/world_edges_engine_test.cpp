@@ -5,13 +5,19 @@
 // ground distance between its two ends, measured with the engine's geodesic from the coordinates
 // the info bar reads there; the Shading Scale window's bar takes the same ground measure; the
 // pointer's coordinate lies in the world and follows the pointer, as fitted, moved and zoomed out
-// with the wheel. With MW_SCREENSHOT_DIR naming a folder the map across the meridian is kept there
-// ("date_line_ride as opened.png", "date_line_ride centred on the file.png").
+// with the wheel, also on a map laid out in UTM and in the 3-D view. A step's direction arrow
+// points the way the ride runs across a zone boundary; the map servers' tiles fill the map on both
+// sides of the meridian. With MW_SCREENSHOT_DIR naming a folder the pictures are kept there
+// ("date_line_ride as opened.png", "date_line_ride centred on the file.png", "arrow ....png",
+// "tiles with the ....png", "date_line_ride in 3d.png").
 #include <QAbstractItemView>
 #include <QImage>
 #include <QTest>
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -25,6 +31,9 @@
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/main_window_on_engine.h"
+#include "tests/support/engine_servers.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/tile_pictures.h"
 #include "tests/support/user_input.h"
 
 #include "app/main/main_menus.h"
@@ -46,6 +55,15 @@ constexpr double kTolerance = 0.03;
 constexpr double kFeet = 0.3048, kMile = 1609.344;
 // A drag short enough to keep the ride in view.
 constexpr int kDragPixels = 60;
+// The map servers' tiles: one colour nothing else on the map has, drawn near enough it; a bound
+// only a hung download reaches.
+constexpr uint32_t kServedTileColour = 0xFF3070B0u;
+constexpr int kServedTileSide = 512, kTileColourSlack = 12, kTileBoundMs = 60000;
+// A bound only a hung model build reaches; rows at the top of the 3-D view that show only the sky
+// once it is drawn.
+constexpr int kBuildBoundMs = 120000, kSkyRows = 4;
+// A direction arrow at its own size is this many pixels wide at the least, however turned.
+constexpr int kSmallestArrow = 10;
 
 struct Reading {
     double lat = 0, lon = 0;
@@ -100,13 +118,14 @@ std::string gpxOf(const std::string& body)
         body + "</gpx>\n";
 }
 
-// A short ride east from (lat, lon) over `degrees` of longitude.
-std::string rideEast(double lat, double lon, double degrees)
+// A short ride from (lat, lon) over `degrees` of longitude (east where positive) in `steps` steps;
+// its longitudes are written within -180..180, as files hold them.
+std::string rideEast(double lat, double lon, double degrees, int steps = 10)
 {
     std::string body = "<trk><trkseg>\n";
-    for (int i = 0; i <= 10; ++i)
-        body += "<trkpt lat=\"" + std::to_string(lat) + "\" lon=\"" + std::to_string(lon + degrees * i / 10) +
-            "\"></trkpt>\n";
+    for (int i = 0; i <= steps; ++i)
+        body += "<trkpt lat=\"" + std::to_string(lat) + "\" lon=\"" +
+            std::to_string(std::remainder(lon + degrees * i / steps, 360.0)) + "\"></trkpt>\n";
     return gpxOf(body + "</trkseg></trk>\n");
 }
 
@@ -130,6 +149,18 @@ protected:
         apptest::registerEngineControl(iniPath);
         testing_support::writeFile(
             iniPath, testing_support::readFile(iniPath) + "[Settings]\r\nCoordinateType=1\r\nUnits=0\r\n");
+    }
+
+    // The user's map downloading left switched on at the last start, straight to the servers.
+    void downloadingOn()
+    {
+        std::string ini = testing_support::readFile(iniPath);
+        for (auto [off, on] : {std::pair{"Downloading=0", "Downloading=1"}, std::pair{"UseProxy=1", "UseProxy=0"}}) {
+            const size_t at = ini.find(off);
+            ASSERT_NE(at, std::string::npos) << off;
+            ini.replace(at, std::string(off).size(), on);
+        }
+        testing_support::writeFile(iniPath, ini);
     }
 
     frmMainForm* open(const std::string& path)
@@ -175,7 +206,7 @@ protected:
     }
 
     // The scale bar names the ground between its ends; the legend's bar takes the same metres a
-    // pixel; the readouts at the map's quarters lie in the world, west to east.
+    // pixel; the pointer reads the world (checkPointer).
     void checkReadouts(frmMainForm& form)
     {
         const std::string label = mapBarLabel();
@@ -199,6 +230,13 @@ protected:
         EXPECT_NEAR(labelMetres(legendLabel), legendGround, legendGround * kTolerance + labelRounding(legendLabel))
             << "the legend's bar " << legendLabel << " over " << legendPixels << " pixels";
 
+        checkPointer(form);
+    }
+
+    // The readouts at the map's quarters lie in the world, west to east; high above the middle
+    // no latitude past 90.
+    void checkPointer(frmMainForm& form)
+    {
         const int w = map_->width(), h = map_->height();
         const std::optional<Reading> west = readingAt(form, {w / 4, h / 2});
         const std::optional<Reading> east = readingAt(form, {w * 3 / 4, h / 2});
@@ -304,6 +342,215 @@ TEST_F(WorldEdges, ARideAcrossTheDateLineIsDrawnWholeOnBothSides)
         EXPECT_GT(left, inner * 9 / 10) << "the ride west of the meridian, left of the middle";
         EXPECT_GT(right, inner * 9 / 10) << "the ride east of the meridian, right of the middle";
     }
+}
+
+// On a map laid out in UTM (no map shown: the grid of the view's zone), the pointer reads the
+// world across the 180th meridian: fitted, moved and zoomed out.
+TEST_F(WorldEdges, OnAMapLaidInUtmThePointerReadsWithinTheWorldAcrossTheDateLine)
+{
+    frmMainForm* form = open(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/date-line-ride.gpx");
+    form->menus()[MenuId::mnuShowTiles].Click();
+    forms_test::pumpFor(20);
+    ASSERT_NO_FATAL_FAILURE(checkPointer(*form)) << "as fitted";
+    testinput::dragBy(map_, {map_->width() / 2, map_->height() / 2}, {kDragPixels, 0});
+    forms_test::pumpFor(10);
+    ASSERT_NO_FATAL_FAILURE(checkPointer(*form)) << "moved west";
+    testinput::dragBy(map_, {map_->width() / 2, map_->height() / 2}, {-2 * kDragPixels, 0});
+    forms_test::pumpFor(10);
+    ASSERT_NO_FATAL_FAILURE(checkPointer(*form)) << "moved east";
+    for (int notch = 1; notch <= 4; ++notch) {
+        testinput::wheel(map_, -1);
+        forms_test::pumpFor(10);
+        ASSERT_NO_FATAL_FAILURE(checkPointer(*form)) << notch << " notches out";
+    }
+    forms::Unload(*form);
+}
+
+// The pixels where two pictures differ.
+struct Blot {
+    int left = 0, right = -1;
+    std::vector<int> top, bottom; // per column from left, the rows of its first and last pixel
+};
+
+Blot blotBetween(const QImage& with, const QImage& without)
+{
+    Blot blot;
+    blot.left = with.width();
+    for (int x = 0; x < with.width(); ++x)
+        for (int y = 0; y < with.height(); ++y)
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                blot.left = std::min(blot.left, x);
+                blot.right = std::max(blot.right, x);
+            }
+    for (int x = blot.left; x <= blot.right; ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < with.height(); ++y)
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        blot.top.push_back(top);
+        blot.bottom.push_back(bottom);
+    }
+    return blot;
+}
+
+// How tall the blot stands over a third of its width, summed over the columns: the arrow's back
+// is broad and its point narrow.
+int heightOverThird(const Blot& blot, bool westThird)
+{
+    const int width = blot.right - blot.left + 1, third = width / 3;
+    int sum = 0;
+    for (int i = westThird ? 0 : width - third; i < (westThird ? third : width); ++i)
+        if (blot.top[static_cast<size_t>(i)] >= 0)
+            sum += blot.bottom[static_cast<size_t>(i)] - blot.top[static_cast<size_t>(i)] + 1;
+    return sum;
+}
+
+// A ride of one step across a zone boundary gets one direction arrow, at its start: it points the
+// way the ride runs, east or west, across the boundary of zones 31 and 32 and across the 180th
+// meridian (zones 60 and 1). The arrow is what differs between the map with arrows and without.
+TEST_F(WorldEdges, TheArrowOfAStepAcrossAZoneBoundaryPointsTheWayTheRideRuns)
+{
+    struct Ride {
+        const char* name;
+        double lat, lon, degrees;
+    };
+    const Ride rides[] = {
+        {"east from zone 31 into 32", 46.5, 5.99, 0.02},
+        {"west from zone 32 into 31", 46.5, 6.01, -0.02},
+        {"east from zone 60 into 1", -17, 179.99, 0.02},
+        {"west from zone 1 into 60", -17, -179.99, -0.02},
+    };
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    for (const Ride& ride : rides) {
+        SCOPED_TRACE(ride.name);
+        freshSettings();
+        const std::string path = dir.file(std::string(ride.name) + ".gpx");
+        testing_support::writeFile(path, rideEast(ride.lat, ride.lon, ride.degrees, 1));
+        frmMainForm* form = open(path);
+        const QImage first = map_->grab().toImage();
+        form->menus()[MenuId::mnuShowArrows].Click();
+        forms_test::pumpFor(10);
+        const QImage second = map_->grab().toImage();
+        form->menus()[MenuId::mnuShowArrows].Click();
+        forms_test::pumpFor(10);
+        const bool arrowsFirst = form->menus()[MenuId::mnuShowArrows].Checked();
+        const QImage& with = arrowsFirst ? first : second;
+        if (keep)
+            with.save(QString::fromStdString(std::string(keep) + "/arrow " + ride.name + ".png"));
+        const Blot arrow = blotBetween(with, arrowsFirst ? second : first);
+        ASSERT_GE(arrow.right - arrow.left, kSmallestArrow) << "an arrow is drawn";
+        const int west = heightOverThird(arrow, true), east = heightOverThird(arrow, false);
+        if (ride.degrees > 0)
+            EXPECT_GT(west, east) << "broad at the west, pointing east";
+        else
+            EXPECT_GT(east, west) << "broad at the east, pointing west";
+        forms::Unload(*form);
+    }
+}
+
+// The box of ground a request names ("bbox=west,south,east,north", its commas as sent or
+// escaped); none where it names none.
+std::optional<std::array<double, 4>> requestedBox(const std::string& target)
+{
+    std::string lower = target;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t at = lower.find("bbox=");
+    if (at == std::string::npos)
+        return std::nullopt;
+    std::string box = lower.substr(at + 5, lower.find('&', at) - at - 5);
+    for (size_t comma; (comma = box.find("%2c")) != std::string::npos;)
+        box.replace(comma, 3, ",");
+    std::array<double, 4> edges{};
+    if (std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &edges[0], &edges[1], &edges[2], &edges[3]) != 4)
+        return std::nullopt;
+    return edges;
+}
+
+// A map server as the world's are: the one-colour tile for ground within the world, and "404 Not
+// Found" for a box beyond the 180th meridian, where no map has ground.
+terrakit::testing::Reply servedTile(const terrakit::testing::Request& request)
+{
+    const std::optional<std::array<double, 4>> box = requestedBox(request.target);
+    if (box && ((*box)[0] < -180 || (*box)[2] > 180))
+        return terrakit::testing::Reply::status(404, "Not Found");
+    return terrakit::testing::Reply::ok(testing_support::plainPngTile(kServedTileSide, kServedTileColour), "image/png");
+}
+
+bool skyAtTop(const QImage& picture)
+{
+    for (int y = 0; y < kSkyRows; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFFu) != 0)
+                return false;
+    return true;
+}
+
+bool showsServedTile(const QImage& picture, QPoint at)
+{
+    const QRgb pixel = picture.pixel(at);
+    return std::abs(qRed(pixel) - qRed(kServedTileColour)) <= kTileColourSlack &&
+        std::abs(qGreen(pixel) - qGreen(kServedTileColour)) <= kTileColourSlack &&
+        std::abs(qBlue(pixel) - qBlue(kServedTileColour)) <= kTileColourSlack;
+}
+
+// The map servers on 127.0.0.1 send the tiles of the world's ground: with the view's middle east of
+// the 180th meridian and then west of it, the map shows their tiles at its left and right edges,
+// where the view runs on past the meridian.
+TEST_F(WorldEdges, TheMapShowsTilesOnBothSidesOfTheDateLine)
+{
+    terrakit::testing::HttpTestServer server{servedTile};
+    testing_support::EngineServersOnLoopback servers{static_cast<uint16_t>(server.port())};
+    ASSERT_NO_FATAL_FAILURE(downloadingOn());
+    frmMainForm* form = open(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/date-line-ride.gpx");
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    struct Move {
+        const char* name;
+        int pixels;
+    };
+    const int quarter = map_->width() / 4;
+    for (const Move& move : {Move{"middle east of the meridian", quarter}, Move{"middle west of it", -2 * quarter}}) {
+        SCOPED_TRACE(move.name);
+        testinput::dragBy(map_, {map_->width() / 2, map_->height() / 2}, {move.pixels, 0});
+        const QPoint left(kTileColourSlack, map_->height() / 4), right(map_->width() - kTileColourSlack, left.y());
+        const bool both = forms_test::pumpUntil(
+            [&] {
+                const QImage picture = map_->grab().toImage();
+                return showsServedTile(picture, left) && showsServedTile(picture, right);
+            },
+            kTileBoundMs);
+        const QImage picture = map_->grab().toImage();
+        if (keep)
+            picture.save(QString::fromStdString(std::string(keep) + "/tiles with the " + move.name + ".png"));
+        EXPECT_TRUE(both) << "tiles at the left edge: " << showsServedTile(picture, left)
+                          << ", at the right edge: " << showsServedTile(picture, right) << ", after "
+                          << server.requestCount() << " requests";
+    }
+    forms::Unload(*form);
+}
+
+// The 3-D view of the ride across the 180th meridian: the pointer over the ground left and right
+// of the middle reads the world.
+TEST_F(WorldEdges, In3dThePointerReadsWithinTheWorldAcrossTheDateLine)
+{
+    frmMainForm* form = open(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/date-line-ride.gpx");
+    form->menus()[MenuId::mnuToggle3D].action()->trigger();
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return skyAtTop(map_->grab().toImage()); }, kBuildBoundMs))
+        << "the 3-D view was never drawn";
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    if (keep)
+        map_->grab().save(QString::fromStdString(std::string(keep) + "/date_line_ride in 3d.png"));
+    int read = 0;
+    for (int eighth = 1; eighth <= 7; ++eighth) {
+        const std::optional<Reading> r = readingAt(*form, {map_->width() * eighth / 8, map_->height() * 3 / 4});
+        if (!r)
+            continue;
+        ++read;
+        EXPECT_LE(std::abs(r->lon), 180) << "at " << eighth << " eighths across";
+    }
+    EXPECT_GE(read, 2) << "the ground is read left and right";
+    forms::Unload(*form);
 }
 
 } // namespace world_edges_engine_test

@@ -1,7 +1,10 @@
 #include "terrakit/model/angles.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+
+#include "terrakit/model/geodesy.h"
 
 namespace terrakit {
 namespace {
@@ -63,6 +66,39 @@ TEST(TurnAngle, GridBearingsOfSteps)
     const TrackPoint from = grid(1000, 2000);
     for (const Case& c : cases)
         EXPECT_NEAR(turnAngle(from, grid(1000 + c.de, 2000 + c.dn)), c.angle, 1e-7) << c.name;
+}
+
+// A position on WGS-84 in its own UTM zone, as tracks hold them.
+TrackPoint inItsZone(double lat, double lon)
+{
+    TrackPoint p = geo(lat, lon);
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, lat, lon, p.northing, p.easting, zone);
+    p.zone = static_cast<uint8_t>(zone);
+    return p;
+}
+
+// A step from one zone into the next is measured on one grid: east stays east and west west,
+// across the boundary of zones 31 and 32 and across the 180th meridian (zones 60 and 1), give or
+// take the grid's turn from true north at a zone's edge.
+TEST(TurnAngle, StepsAcrossAZoneBoundaryKeepTheirDirection)
+{
+    struct Case {
+        const char* name;
+        double lat, fromLon, toLon, angle;
+    };
+    const Case cases[] = {
+        {"east from zone 31 into 32", 46.5, 5.999, 6.001, M_PI / 2},
+        {"west from zone 32 into 31", 46.5, 6.001, 5.999, 3 * M_PI / 2},
+        {"east from zone 60 into 1", -17, 179.999, -179.999, M_PI / 2},
+        {"west from zone 1 into 60", -17, -179.999, 179.999, 3 * M_PI / 2},
+    };
+    constexpr double kGridTurn = 0.06; // radians: 3 degrees of longitude from the middle at 46.5 N
+    for (const Case& c : cases) {
+        const TrackPoint from = inItsZone(c.lat, c.fromLon), to = inItsZone(c.lat, c.toLon);
+        ASSERT_NE(from.zone, to.zone) << c.name;
+        EXPECT_NEAR(turnAngle(from, to), c.angle, kGridTurn) << c.name;
+    }
 }
 
 TEST(ComputeBearing, GreatCircleBearingsInDegrees)

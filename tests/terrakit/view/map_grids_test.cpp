@@ -1,6 +1,12 @@
 #include "terrakit/view/map_grids.h"
 
+#include <string>
+#include <vector>
+
 #include "terrakit/core/display_settings.h"
+#include "terrakit/model/unit_texts.h"
+#include "terrakit/view/overlay_steps.h"
+#include "terrakit/view/view_grid.h"
 
 #include "tests/terrakit/view/overlay_fixture.h"
 
@@ -121,6 +127,36 @@ TEST_F(GridDrawTest, UtmLinesFollowTheirEastingOnADegreeView)
             near = near || inked(x + dx, y);
         EXPECT_TRUE(near) << row;
     }
+}
+
+// A view across the 180th meridian runs on past it in longitude; the numbers along the top name
+// the world's meridians, from either side: a quarter-degree grid over 0.8 degrees.
+TEST_F(GridDrawTest, LongitudeNumbersAcrossTheDateLineNameTheWorldsMeridians)
+{
+    struct Side {
+        const char* name;
+        double leftLon;
+    };
+    const std::vector<std::string> expected = {printCoordinate(179.75), printCoordinate(180), printCoordinate(179.75)};
+    displaySettings.datumIndex = kWgs84Datum;
+    displaySettings.llGridSetting = 4;
+    view.geographicTiles = 1;
+    viewGrid.viewTopLat = -16.8;
+    viewGrid.viewDegPerPixel = 0.002;
+    for (const Side& side : {Side{"from the east", 179.6}, Side{"from the west", -180.4}}) {
+        SCOPED_TRACE(side.name);
+        viewGrid.viewLeftLon = side.leftLon;
+        GridResult result;
+        beginFrame();
+        drawLatLonGrid(width(), height(), result);
+        endFrame();
+        std::vector<std::string> alongTop;
+        for (const GridNumber& number : gridNumbers(result, 10))
+            if (number.alongTop)
+                alongTop.push_back(number.text);
+        EXPECT_EQ(alongTop, expected);
+    }
+    displaySettings.llGridSetting = 0;
 }
 
 } // namespace
