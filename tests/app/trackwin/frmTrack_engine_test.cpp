@@ -385,6 +385,56 @@ TEST_F(PerFileWindowOnTheEngine, WhatTheWindowDeletesComesBackWithUndo)
     }
 }
 
+// The main window made active as the user makes it, and its Undo (Ctrl+Z) pressed.
+void undoInTheMainWindow(frmMainForm& form)
+{
+    form.window()->activateWindow();
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return QApplication::activeWindow() == form.window(); }));
+    QTest::keyClick(form.window()->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+}
+
+// After points are deleted, the track's row shows the track as it now is (its length and its number
+// of points) without a refill, which would lose the Undo; after Undo, the whole track again. The
+// measure is what Refresh shows for the shortened track.
+TEST_F(PerFileWindowOnTheEngine, ATrackRowShowsItsTrackAsAPointDeletionAndItsUndoLeaveIt)
+{
+    const std::string path = dir.file("three-tracks.gpx");
+    testing_support::writeFile(path, threeTracksGpx());
+    frmTrackForm* window = openWindowOf(path);
+    ASSERT_TRUE(window);
+    frmMainForm* form = mapwright::MainWindow();
+    ASSERT_TRUE(form);
+    form->Show();
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+    apptest::clickTab(window->TabStrip1, 1);
+    ASSERT_EQ(window->points.ListItems.Count(), 8);
+    // The first track's row: its length and its number of points.
+    const auto northRow = [&] {
+        return std::make_pair(window->tracks.ListItems(1).SubItems(1), window->tracks.ListItems(1).SubItems(2));
+    };
+    const auto deleteLastPoint = [&] {
+        window->window()->activateWindow();
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return QApplication::activeWindow() == window->window(); }));
+        apptest::menuShownFor([&] { rightClickRow(window->points, 8); }, "Delete Point(s)");
+    };
+    const auto whole = northRow();
+    ASSERT_EQ(whole.second, "8");
+
+    ASSERT_NO_FATAL_FAILURE(deleteLastPoint());
+    const auto shortened = northRow();
+    EXPECT_EQ(shortened.second, "7");
+    EXPECT_NE(shortened.first, whole.first) << "the length of the whole track";
+
+    ASSERT_NO_FATAL_FAILURE(undoInTheMainWindow(*form));
+    EXPECT_EQ(northRow(), whole);
+
+    ASSERT_NO_FATAL_FAILURE(deleteLastPoint());
+    EXPECT_EQ(northRow(), shortened);
+    testinput::click(window->cmdRefresh.widget());
+    EXPECT_EQ(northRow(), shortened) << "as the file's own rows give it";
+}
+
 // A deletion leaves the file uncompacted (for Undo) and its rows as they were numbered; a save then
 // compacts it. The next deletion still takes the row the user right-clicks, in every list. Read in
 // the file saved afterwards.
