@@ -117,6 +117,7 @@ frmAdvancedTrackForm::frmAdvancedTrackForm() : ToolWindowForm("frmAdvancedTrack"
     cmdProceed.FontBold(true);
     cmdCancel.Caption("Cancel");
     cmdCancel.Visible(false);
+    cmdCancel.Cancel(true);
     Frame1.Caption("");
     Frame2.Caption("Action Description");
     actionDescBox.Locked(true);
@@ -218,6 +219,13 @@ void frmAdvancedTrackForm::addTrackRow(const EventArgs& t)
     row.SubItems(3, t.number(5) > 0 ? "Yes" : "No");
     row.SubItems(4, FormatElevation(t.number(5)));
     row.SubItems(5, std::to_string(trackNumber + 1));
+}
+
+void frmAdvancedTrackForm::editUndone()
+{
+    // A running action lists the tracks itself once it ends.
+    if (!running_)
+        refreshTracks();
 }
 
 void frmAdvancedTrackForm::typecombo_Click()
@@ -408,6 +416,12 @@ void AddAdvancedTrackRow(const EventArgs& track)
 {
     if (forms::IsFormLoaded(frmAdvancedTrack))
         frmAdvancedTrack->addTrackRow(track);
+}
+
+void FollowUndoInAdvancedTrackTools()
+{
+    if (forms::IsFormLoaded(frmAdvancedTrack))
+        frmAdvancedTrack->editUndone();
 }
 
 } // namespace mapwright

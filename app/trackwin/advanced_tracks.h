@@ -1,7 +1,8 @@
 #pragma once
 // The advanced track tools: one of seven whole-file actions on a loaded file, done by the control
 // (cmdDebug, requestClimbingStats), and the file's tracks listed again afterwards. One action runs
-// at a time; its Cancel stops a long one.
+// at a time; its Cancel (Escape) stops a long one. What an action strips or simplifies away comes
+// back with the main window's Undo, and the list follows.
 #include <string>
 
 #include "platform/forms/forms.h"
@@ -38,6 +39,8 @@ public:
     // A row of the track list (the control's returnTracks event while no per-file window asks).
     void addTrackRow(const EventArgs& track);
     bool running() const { return running_; }
+    // The main window's Undo changed a file: the list shows the file's tracks as they now are.
+    void editUndone();
 
 protected:
     void Form_Load() override;
@@ -66,5 +69,7 @@ inline forms::DefaultInstance<frmAdvancedTrackForm> frmAdvancedTrack;
 void OpenAdvancedTrackTools(bool everySelectedRow = false);
 // Adds a returnTracks row to the window's list when it is loaded.
 void AddAdvancedTrackRow(const EventArgs& track);
+// Lists the chosen file's tracks again after an Undo, when the window is loaded.
+void FollowUndoInAdvancedTrackTools();
 
 } // namespace mapwright

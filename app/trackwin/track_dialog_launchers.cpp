@@ -52,6 +52,7 @@ void connectTrackDialogEvents(frmMainForm& main)
     // Track rows (returnTracks) are the per-file window's to route: the ones sent while no such
     // window is the target fill the advanced tools' list.
     events.on(ControlEvent::returnTrackProp, [](const EventArgs& a) { FillTrackPropertyEditor(a); });
+    main.handOffs().editUndone.add("advanced track tools", [] { FollowUndoInAdvancedTrackTools(); });
 }
 
 void connectTrackDialogMenus(frmMainForm& main)

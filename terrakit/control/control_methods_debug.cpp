@@ -28,6 +28,7 @@
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_store.h"
+#include "terrakit/view/file_change_undo.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
@@ -160,6 +161,32 @@ int32_t trackPointCount(const std::string& path, size_t t)
     return points;
 }
 
+// Simplifies every track above count points, one after another; stops at a cancel.
+void simplifyEveryTrack(const std::string& path, int32_t count, size_t tracks)
+{
+    for (size_t t = 0; t < tracks; ++t) {
+        if (trackPointCount(path, t) <= count)
+            continue;
+        const auto track = static_cast<int32_t>(t);
+        simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::simplify), count, 0, path);
+        {
+            EngineGuard lock(sceneLock);
+            if (simplifyState.simplifyDone) {
+                simplifyState.showSimplifyPreview = false;
+                return;
+            }
+        }
+        // Applying takes the preview down with it; without a shown preview there is nothing to apply.
+        simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::applyQuietly), count, 0, path);
+        FireUpdateStatusBar(port::cformat("Progress = %d of %d, %d points\n", static_cast<int>(t),
+            static_cast<int>(tracks), static_cast<int>(trackPointCount(path, t))));
+    }
+    withLayer(path, markAndRefresh);
+    FireUpdateStatusBar("Full File Simplification complete");
+}
+
+// Every track's simplification flags its removed points deleted, and the next one purges them:
+// the file's points as they were are kept whole for the next undo instead.
 double simplifyWholeFile(const std::string& path, double target)
 {
     // A target that is no number asks for nothing; one beyond what a count holds is held to it.
@@ -171,25 +198,20 @@ double simplifyWholeFile(const std::string& path, double target)
     size_t tracks = 0;
     if (!withLayer(path, [&](Layer& layer) { tracks = layer.tracks.size(); }))
         return 0;
-    for (size_t t = 0; t < tracks; ++t) {
-        if (trackPointCount(path, t) <= count)
-            continue;
-        const auto track = static_cast<int32_t>(t);
-        simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::simplify), count, 0, path);
-        {
-            EngineGuard lock(sceneLock);
-            if (simplifyState.simplifyDone) {
-                simplifyState.showSimplifyPreview = false;
-                return 0;
-            }
-        }
-        // Applying takes the preview down with it; without a shown preview there is nothing to apply.
-        simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::applyQuietly), count, 0, path);
-        FireUpdateStatusBar(port::cformat("Progress = %d of %d, %d points\n", static_cast<int>(t),
-            static_cast<int>(tracks), static_cast<int>(trackPointCount(path, t))));
-    }
-    withLayer(path, markAndRefresh);
-    FireUpdateStatusBar("Full File Simplification complete");
+    changeFileUndoably(path, [&] { simplifyEveryTrack(path, count, tracks); });
+    return 0;
+}
+
+// Times and sensor data stripped are gone from the points: the points as they were are kept for
+// the next undo.
+double stripSensorData(const std::string& path, bool times)
+{
+    changeFileUndoably(path, [&] {
+        withLayer(path, [&](Layer& layer) {
+            clearSensorData(layer, times);
+            markAndRefresh(layer);
+        });
+    });
     return 0;
 }
 
@@ -293,8 +315,8 @@ double runMaintenanceCommand(int16_t command, const std::string& path, double v1
         return 0;
     }
     case 9221: withLayer(path, thinLongTracks); return 0;
-    case 1: return refreshAfter(path, [](Layer& layer) { clearSensorData(layer, true); });
-    case 2: return refreshAfter(path, [](Layer& layer) { clearSensorData(layer, false); });
+    case 1: return stripSensorData(path, true);
+    case 2: return stripSensorData(path, false);
     case 4012: {
         EngineGuard lock(sceneLock);
         interaction.extraTileKeys = 1;

@@ -13,6 +13,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/track_append.h"
+#include "terrakit/view/file_change_undo.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
@@ -470,6 +471,7 @@ int undoLastEdit()
         break;
     case kUndoMove: refreshEdited = undoMove(); break;
     case kUndoSplit: refreshEdited = undoSplit(); break;
+    case kUndoFileChange: undoFileChange(); break;
     default: break;
     }
     edits.undoKind = kNoUndo;

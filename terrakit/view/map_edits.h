@@ -26,6 +26,7 @@ enum UndoKind : int32_t {
     kUndoPieceRemoved = 5,
     kUndoMove = 6,
     kUndoSplit = 7,
+    kUndoFileChange = 8,
 };
 
 // Selection kinds beside those of selection.h: a photo waypoint, a user map's calibration point
@@ -44,6 +45,17 @@ struct PointAddress {
 struct PickedPiece {
     int32_t layerId = 0;
     int32_t track = -1;
+};
+
+// Kind 8 (file_change_undo.h): a file whose every track a tool changed at once.
+struct FileChangeRecord {
+    int32_t layerId = 0;
+    // Its tracks' point lists before the change, and a fingerprint of each list the change left.
+    std::vector<PointList> before;
+    std::vector<size_t> leftBehind;
+    // The file's time and date before the change.
+    int64_t time = 0;
+    std::string date;
 };
 
 struct EditState {
@@ -68,6 +80,7 @@ struct EditState {
     // Kind 7: the split layer and its tracks before the split.
     int32_t splitLayerId = 0;
     std::vector<Track> splitSavedTracks;
+    FileChangeRecord fileChange;
 };
 
 extern EditState edits;

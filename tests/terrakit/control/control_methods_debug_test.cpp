@@ -1,6 +1,7 @@
 // The maintenance commands called through the dispatch interface as the host's maintenance
 // dialog calls them: display switches, layer repairs, the GPS-logger import through a stand-in
 // converter, and the speed-zone check of a race folder.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/map_settings.h"
+#include "terrakit/view/map_edits.h"
 #include "terrakit/view/overlay_state.h"
 
 #include "tests/support/control_host.h"
@@ -173,6 +175,66 @@ TEST_F(MaintenanceCommands, WholeFileSimplificationCrossingsAndTheTrackExport)
     EXPECT_EQ(debug(-2, ""), 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("TMP-Project-1.gpx")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("TMP-Project-2.gpx"))) << "the 110 m ride is too short";
+}
+
+// Stripping times or sensor data and simplifying every track take data from each track of the file;
+// the next undo puts the file's points, time and date back as they were, every track of them. An
+// undo after another change of the file's points (negative elevations raised to 0) leaves the file
+// as it stands.
+TEST_F(MaintenanceCommands, WhatStrippingAndSimplifyingTakeAwayComesBackWithTheNextUndo)
+{
+    Layer twoTracks = ride(kRidePath);
+    twoTracks.tracks.push_back(twoTracks.tracks[0]);
+    load(std::move(twoTracks));
+    const auto undo = [&] {
+        com::ScopedVariant result;
+        EXPECT_EQ(host.call(dispatchMap().idOfName("doUndo"), {}, result.get()), com::S_OK);
+        return result->i2;
+    };
+    const auto pointsOf = [](const Layer& layer) {
+        std::vector<std::vector<TrackPoint>> points;
+        for (const Track& track : layer.tracks)
+            points.push_back(track.list.points.view());
+        return points;
+    };
+    const auto same = [](const std::vector<std::vector<TrackPoint>>& a, const std::vector<std::vector<TrackPoint>>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t t = 0; t < a.size(); ++t)
+            if (a[t].size() != b[t].size() || std::memcmp(a[t].data(), b[t].data(), a[t].size() * sizeof(TrackPoint)))
+                return false;
+        return true;
+    };
+    const std::vector<std::vector<TrackPoint>> asLoaded = pointsOf(loaded(0));
+    struct Case {
+        const char* what;
+        int16_t command;
+        double value;
+    };
+    for (const Case& change :
+        {Case{"strip times and sensors", 1, 0}, Case{"strip sensors", 2, 0}, Case{"simplify every track", 922, 10}}) {
+        SCOPED_TRACE(change.what);
+        EXPECT_EQ(debug(change.command, kRidePath, change.value), 0);
+        ASSERT_FALSE(same(pointsOf(loaded(0)), asLoaded)) << "the command changed the points";
+        EXPECT_EQ(undo(), 0);
+        EXPECT_TRUE(same(pointsOf(loaded(0)), asLoaded));
+        EXPECT_EQ(loaded(0).tracks[1].list.hasHr, 1);
+        EXPECT_EQ(loaded(0).tracks[1].list.hasTime, 1);
+        EXPECT_EQ(loaded(0).time, 1700000000);
+        EXPECT_FALSE(loaded(0).date.empty());
+        EXPECT_EQ(undo(), -1) << "one undo";
+        EXPECT_TRUE(same(pointsOf(loaded(0)), asLoaded));
+    }
+
+    EXPECT_EQ(debug(1, kRidePath), 0);
+    const std::vector<std::vector<TrackPoint>> stripped = pointsOf(loaded(0));
+    EXPECT_EQ(debug(202, kRidePath), 0);
+    const std::vector<std::vector<TrackPoint>> raised = pointsOf(loaded(0));
+    ASSERT_FALSE(same(raised, stripped));
+    EXPECT_EQ(undo(), 0);
+    EXPECT_TRUE(same(pointsOf(loaded(0)), raised)) << "the later change is not thrown away";
+    EXPECT_EQ(loaded(0).tracks[0].list.points[3].time, kNoTime);
+    resetEdits();
 }
 
 class GpsLoggerImport : public MaintenanceCommands {
