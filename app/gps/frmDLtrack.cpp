@@ -70,6 +70,27 @@ std::string logBookDate(const std::string& tag)
     return tag.substr(tag.size() - 5) + "-" + tag.substr(0, 4);
 }
 
+// A downloaded track as a question names it: its start, length and number of points.
+std::string trackNamed(forms::ListItem& row)
+{
+    return row.Text() + " (" + row.SubItems(2) + ", " + row.SubItems(3) + " points)";
+}
+
+// The download list has no undo: the tracks chosen are named, and go only on Yes.
+bool askToRemove(forms::ListView& list, const std::vector<int>& rows)
+{
+    std::string prompt;
+    if (rows.size() == 1) {
+        prompt =
+            "Are you sure you wish to remove the downloaded track " + trackNamed(list.ListItems(rows.front())) + "?";
+    } else {
+        prompt = "Are you sure you wish to remove these " + std::to_string(rows.size()) + " downloaded tracks?\n";
+        for (int row : rows)
+            prompt += "\n" + trackNamed(list.ListItems(row));
+    }
+    return forms::MsgBox(prompt, forms::vbYesNo | forms::vbQuestion) == forms::vbYes;
+}
+
 } // namespace
 
 frmDLtrackForm::frmDLtrackForm() : Form("frmDLtrack")
@@ -247,6 +268,8 @@ void frmDLtrackForm::cmdRemove_Click()
             "Cannot delete all tracks.  You can cancel the download/save by closing the dialog.", forms::vbCritical);
         return;
     }
+    if (rows.empty() || !askToRemove(dlTracks, rows))
+        return;
     for (int row : rows)
         SendDownloadedTracksCommand(DownloadedTracks::Remove, row - 1);
     forgetMergeTarget();

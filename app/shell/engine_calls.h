@@ -38,6 +38,10 @@ enum class DebugCommand : int16_t {
     ShowTrackNames = 10010,
     // The metres of ground a pixel of the map spans along its scale bar.
     GroundMetresPerPixel = 3100,
+    // The length in metres of the file's track (the first number, from 0) as it now stands, its
+    // points deleted since the last compaction left out; the file is not compacted. -1 for a track
+    // that is not there.
+    TrackLength = 3101,
 };
 
 // Sends one numbered command with the file it works on and its two numbers; the engine's answer.

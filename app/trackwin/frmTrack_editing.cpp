@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/text/form_helpers.h"
+#include "app/text/unit_text.h"
 #include "app/trackwin/frmTrack.h"
 #include "app/trackwin/track_calls.h"
 #include "app/trackwin/track_property_editor.h"
@@ -169,6 +171,8 @@ void frmTrackForm::mnuDelPoints_Click()
         shownTrack_ = -1;
         tracknamelbl.Caption("");
     } else {
+        // The row shows the track as it now is; a refill would compact the file and lose the Undo.
+        row->SubItems(1, FormatDistance(SendDebugCommand(DebugCommand::TrackLength, fileArgument(), shown)));
         row->SubItems(2, std::to_string(left));
     }
 }

@@ -176,7 +176,7 @@ void clearSensorData(Layer& layer, bool times)
         }
         if (times)
             t.list.hasTime = 0;
-        t.list.hasHr = t.list.hasCad = t.list.hasPower = t.list.hasTemp = 0;
+        t.list.hasHr = t.list.hasCad = t.list.hasPower = 0;
     }
     if (times) {
         layer.time = kNoTime;

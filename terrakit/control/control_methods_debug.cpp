@@ -123,6 +123,18 @@ double refreshAfter(const std::string& path, void (*repair)(Layer&))
     return 0;
 }
 
+double trackLength(const std::string& path, double track)
+{
+    EngineGuard lock(sceneLock);
+    const int index = findLayerByPath(path.c_str());
+    if (index < 0)
+        return -1;
+    const Layer& layer = layers[static_cast<size_t>(index)];
+    if (!(track >= 0 && track < layer.numTracks()))
+        return -1;
+    return layer.tracks[static_cast<size_t>(track)].list.length;
+}
+
 double dropCachedTiles(int32_t firstSet, int32_t lastSet)
 {
     const size_t dropped = invalidateTileSets(firstSet, lastSet);
@@ -331,6 +343,7 @@ double runMaintenanceCommand(int16_t command, const std::string& path, double v1
         return 0;
     case 0: return benchmarkDrawing();
     case -2: return exportLongTracks();
+    case kTrackLengthCommand: return trackLength(path, v1);
     case kGroundMetresPerPixelCommand: {
         EngineGuard lock(sceneLock);
         return scaleBarMetresPerPixel();

@@ -7,6 +7,10 @@ namespace terrakit {
 
 // Answers the metres of ground a pixel of the map spans along its scale bar (scaleBarMetresPerPixel).
 inline constexpr int16_t kGroundMetresPerPixelCommand = 3100;
+// Answers the length in metres of the file's track v1 (from 0) as it now stands, its points flagged
+// deleted left out, without compacting the file (so that the undo of a deletion still has them);
+// -1 for a file or track that is not there.
+inline constexpr int16_t kTrackLengthCommand = 3101;
 
 // 0 unless the command says -1; an unknown number does nothing.
 double runMaintenanceCommand(int16_t command, const std::string& path, double v1, double v2);

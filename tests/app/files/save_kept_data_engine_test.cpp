@@ -12,6 +12,7 @@
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/records.h"
 
+#include "tests/app/support/gpsbabel_columns.h"
 #include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
@@ -24,6 +25,9 @@
 namespace save_kept_data_engine_test {
 
 using namespace mapwright;
+using apptest::dataRows;
+using apptest::filledColumn;
+using apptest::gpsbabelRows;
 
 const std::string kFixtures = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/";
 
@@ -41,46 +45,6 @@ std::ostream& operator<<(std::ostream& out, const ReadBack& r)
     return out << "{track points " << r.trackPoints << ", waypoints " << r.waypoints << ", heart rates "
                << r.withHeartRate << ", powers " << r.withPower << "}";
 }
-
-// The rows GPSBabel's universal CSV gives of the file: waypoints, then track points with -t.
-std::vector<std::string> gpsbabelRows(const char* format, const std::string& path, bool tracks)
-{
-    QProcess babel;
-    QStringList arguments;
-    if (tracks)
-        arguments << "-t";
-    arguments << "-i" << format << "-f" << QString::fromStdString(path) << "-o"
-              << "unicsv"
-              << "-F"
-              << "-";
-    babel.start("gpsbabel", arguments);
-    EXPECT_TRUE(babel.waitForFinished(60000));
-    EXPECT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(babel.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    std::vector<std::string> rows;
-    for (const QString& line : lines)
-        rows.push_back(line.toStdString());
-    return rows;
-}
-
-// How many data rows GPSBabel reads, and how many of them fill the named column.
-int filledColumn(const std::vector<std::string>& rows, const std::string& column)
-{
-    if (rows.empty())
-        return 0;
-    const QStringList header = QString::fromStdString(rows[0]).split(',');
-    const int at = static_cast<int>(header.indexOf(QString::fromStdString(column)));
-    if (at < 0)
-        return 0;
-    int filled = 0;
-    for (size_t i = 1; i < rows.size(); ++i) {
-        const QStringList cells = QString::fromStdString(rows[i]).split(',');
-        filled += at < cells.size() && !cells[at].isEmpty() ? 1 : 0;
-    }
-    return filled;
-}
-
-int dataRows(const std::vector<std::string>& rows) { return rows.empty() ? 0 : static_cast<int>(rows.size()) - 1; }
 
 // GPSBabel reads the laps of a training file as waypoints: only where the format has waypoints
 // of its own are they counted.

@@ -96,10 +96,45 @@ TEST_F(DownloadedTracksOnTheEngine, ARemovalAfterAMergeTakesOnlyTheTrackChosen)
 
     clickRow(frmDLtrack->dlTracks, 3);
     ASSERT_EQ(selectedRows(), std::vector<int>{3});
+    const std::string chosen = frmDLtrack->dlTracks.ListItems(3).Text();
     testinput::doublePress(frmDLtrack->cmdRemove.widget());
     EXPECT_EQ(listed(), (std::vector<int>{5, 4})) << "the merged track and the one not chosen stay";
     EXPECT_EQ(selectedRows(), std::vector<int>{}) << "no row the user did not choose";
-    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    ASSERT_EQ(prompts().size(), 1u) << "the second click finds nothing chosen and asks nothing";
+    EXPECT_NE(prompts()[0].find(chosen), std::string::npos) << prompts()[0];
+}
+
+// "Remove Selected" names the tracks chosen in a question before they go: No leaves every track
+// and the choice as they were, Yes removes those named and no other. Read from the rows the engine
+// lists afterwards.
+TEST_F(DownloadedTracksOnTheEngine, RemoveSelectedNamesTheTracksChosenAndRemovesThemOnlyOnYes)
+{
+    ASSERT_NO_FATAL_FAILURE(startEngine());
+    ASSERT_NO_FATAL_FAILURE(openOnFolder({2, 3, 4, 5}));
+    std::vector<std::string> starts;
+    for (int i = 1; i <= 4; ++i)
+        starts.push_back(frmDLtrack->dlTracks.ListItems(i).Text());
+    clickRow(frmDLtrack->dlTracks, 2);
+    clickRow(frmDLtrack->dlTracks, 4, Qt::ControlModifier);
+
+    boxes->answer(forms::vbNo);
+    testinput::click(frmDLtrack->cmdRemove.widget());
+    EXPECT_EQ(listed(), (std::vector<int>{2, 3, 4, 5})) << "No removes nothing";
+    EXPECT_EQ(selectedRows(), (std::vector<int>{2, 4}));
+    ASSERT_EQ(boxes->asked().size(), 1u) << "nothing was asked before the tracks went";
+    const forms::MsgBoxRequest question = boxes->asked()[0];
+    EXPECT_EQ(question.buttons(), forms::vbYesNo);
+    for (size_t i : {1u, 3u})
+        EXPECT_NE(question.prompt.find(starts[i]), std::string::npos)
+            << "names " << starts[i] << ": " << question.prompt;
+    for (size_t i : {0u, 2u})
+        EXPECT_EQ(question.prompt.find(starts[i]), std::string::npos)
+            << "names " << starts[i] << ": " << question.prompt;
+
+    boxes->answer(forms::vbYes);
+    testinput::click(frmDLtrack->cmdRemove.widget());
+    EXPECT_EQ(listed(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(boxes->asked().size(), 2u);
 }
 
 } // namespace

@@ -93,15 +93,19 @@ TEST_F(DownloadedTracks, RemovalFlagsTheSelectedTracksButNeverAll)
     apptest::resetRecordingControl();
     frmDLtrack->cmdRemove_Click();
     EXPECT_EQ(commands(), (std::vector<std::string>{"1 0", "1 2", "0 0"}));
+    ASSERT_EQ(boxes->asked().size(), 1u) << "the removal is asked first";
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Are you sure you wish to remove these 2 downloaded tracks?\n\n"
+        "track 1 (1.00 mi, 100 points)\ntrack 3 (1.00 mi, 100 points)");
 
     fiveRows();
     select({1, 2, 3, 4, 5});
     apptest::resetRecordingControl();
     frmDLtrack->cmdRemove_Click();
     EXPECT_TRUE(commands().empty());
-    ASSERT_EQ(boxes->asked().size(), 1u);
+    ASSERT_EQ(boxes->asked().size(), 2u);
     EXPECT_EQ(
-        boxes->asked()[0].prompt, "Cannot delete all tracks.  You can cancel the download/save by closing the dialog.");
+        boxes->asked()[1].prompt, "Cannot delete all tracks.  You can cancel the download/save by closing the dialog.");
 }
 
 TEST_F(DownloadedTracks, HighlightClearsThenFitsEachSelectedTrack)

@@ -19,7 +19,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "terrakit/model/layer_store.h"
+#include "terrakit/model/records.h"
+
 #include "tests/app/support/engine_control.h"
+#include "tests/app/support/gpsbabel_columns.h"
 #include "tests/app/support/list_rows.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/loaded_files_on_engine.h"
@@ -85,6 +89,18 @@ protected:
         for (int i = 1; i <= list.ListItems.Count(); ++i)
             found.push_back(list.ListItems(i).Text());
         return found;
+    }
+    // The file's window opened from its row, shown and active in front of the main window.
+    frmTrackForm* openInFrontOfTheMainWindow(const std::string& path)
+    {
+        frmTrackForm* window = openWindowOf(path);
+        frmMainForm* form = mapwright::MainWindow();
+        if (!window || !form)
+            return nullptr;
+        form->Show();
+        window->Show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window->window()));
+        return window;
     }
     // A receiver's long track: the loaded-file tests' loop made denser by GPSBabel 1.8,
     //   gpsbabel -i gpx -f boulder-loop.gpx -x interpolate,distance=0.0005k -o gpx -F long-loop.gpx
@@ -340,13 +356,9 @@ TEST_F(PerFileWindowOnTheEngine, WhatTheWindowDeletesComesBackWithUndo)
 {
     const std::string path = dir.file("three-tracks.gpx");
     testing_support::writeFile(path, threeTracksGpx());
-    frmTrackForm* window = openWindowOf(path);
+    frmTrackForm* window = openInFrontOfTheMainWindow(path);
     ASSERT_TRUE(window);
     frmMainForm* form = mapwright::MainWindow();
-    ASSERT_TRUE(form);
-    form->Show();
-    window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
     const std::vector<std::string> allTracks{"North", "Middle", "South"};
     const std::vector<std::string> allWaypoints{"Gate", "Spring", "Summit"};
     const std::vector<std::vector<int>> allPoints{oneTo(8), oneTo(8), oneTo(8)};
@@ -383,6 +395,143 @@ TEST_F(PerFileWindowOnTheEngine, WhatTheWindowDeletesComesBackWithUndo)
         EXPECT_EQ(apptest::readSavedGpx(path).waypoints, allWaypoints);
         EXPECT_EQ(savedPointNumbers(path), allPoints);
     }
+}
+
+// What a strip takes from a loaded file's points, or leaves them, as the engine holds them: times,
+// heart rates, cadences, powers and temperatures, and each track's flags of what it gives.
+struct PointFigures {
+    std::vector<int64_t> times;
+    std::vector<int> heartRates, cadences, powers;
+    std::vector<float> temperatures;
+    std::vector<std::string> flags;
+    bool operator==(const PointFigures&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PointFigures& f)
+{
+    out << "{" << f.times.size() << " points, flags";
+    for (const std::string& flag : f.flags)
+        out << " " << flag;
+    return out << "}";
+}
+
+PointFigures figuresIn(const std::string& path)
+{
+    PointFigures f;
+    const int index = terrakit::findLayerByPath(path.c_str());
+    EXPECT_GE(index, 0) << path;
+    if (index < 0)
+        return f;
+    for (const terrakit::Track& track : terrakit::layers[static_cast<size_t>(index)].tracks) {
+        const terrakit::PointList& list = track.list;
+        for (const terrakit::TrackPoint& p : list.points) {
+            f.times.push_back(p.time);
+            f.heartRates.push_back(p.hr);
+            f.cadences.push_back(p.cad);
+            f.powers.push_back(p.power);
+            f.temperatures.push_back(p.temp);
+        }
+        f.flags.push_back(std::to_string(list.hasTime) + std::to_string(list.hasHr) + std::to_string(list.hasCad) +
+            std::to_string(list.hasPower) + std::to_string(list.hasTemp));
+    }
+    return f;
+}
+
+// The main window made active as the user makes it, and its Undo (Ctrl+Z) pressed.
+void undoInTheMainWindow(frmMainForm& form)
+{
+    form.window()->activateWindow();
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return QApplication::activeWindow() == form.window(); }));
+    QTest::keyClick(form.window()->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+}
+
+// Each strip button of the Properties page takes its figures from every track of the file at once,
+// and the main window's Undo gives them all back; the temperature is not among them. Read in the
+// engine's file, and in the GPX file saved afterwards as GPSBabel reads it.
+TEST_F(PerFileWindowOnTheEngine, WhatEachStripButtonTakesComesBackWithUndo)
+{
+    const std::string tcx = copyFixture("files/fixtures/ride-with-power.tcx");
+    const std::string gpx = copyFixture("files/fixtures/ride-two-tracks-with-sensors-and-waypoints.gpx");
+    frmMainForm* form = start();
+    form->Show();
+    for (const std::string& path : {tcx, gpx})
+        ASSERT_EQ(
+            mapwright::CallControl("addTrack", {mapwright::TextArg(path), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
+            0);
+    struct Case {
+        std::string path;
+        forms::CommandButton frmTrackForm::*button;
+        bool timesGo;
+    };
+    for (const Case& c : {Case{tcx, &frmTrackForm::cmd_strip, true}, Case{gpx, &frmTrackForm::Command1, false}}) {
+        SCOPED_TRACE(c.path);
+        frmTrackForm* window = openFromRowMenu(form, c.path);
+        ASSERT_TRUE(window);
+        window->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+        const PointFigures before = figuresIn(c.path);
+        testinput::click((window->*c.button).widget());
+        const PointFigures stripped = figuresIn(c.path);
+        const size_t points = before.times.size();
+        EXPECT_EQ(stripped.heartRates, std::vector<int>(points, terrakit::kNoHeartRateAlt));
+        EXPECT_EQ(stripped.cadences, std::vector<int>(points, terrakit::kNoCadence));
+        EXPECT_EQ(stripped.powers, std::vector<int>(points, terrakit::kNoPower));
+        EXPECT_EQ(stripped.times == before.times, !c.timesGo);
+        EXPECT_EQ(stripped.temperatures, before.temperatures);
+
+        ASSERT_NO_FATAL_FAILURE(undoInTheMainWindow(*form));
+        EXPECT_EQ(figuresIn(c.path), before);
+    }
+
+    testinput::click(openFromRowMenu(form, gpx)->Command1.widget());
+    ASSERT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(gpx), mapwright::TextArg("")}), 0);
+    const std::vector<std::string> stripped = apptest::gpsbabelRows("gpx", gpx, true);
+    const int points = apptest::dataRows(stripped);
+    EXPECT_EQ(apptest::filledColumn(stripped, "Heartrate"), 0);
+    EXPECT_EQ(apptest::filledColumn(stripped, "Temperature"), points) << "the temperature stays in the file";
+    ASSERT_NO_FATAL_FAILURE(undoInTheMainWindow(*form));
+    ASSERT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(gpx), mapwright::TextArg("")}), 0);
+    const std::vector<std::string> undone = apptest::gpsbabelRows("gpx", gpx, true);
+    for (const char* column : {"Heartrate", "Cadence", "Temperature", "Time"})
+        EXPECT_EQ(apptest::filledColumn(undone, column), points) << column;
+}
+
+// After points are deleted, the track's row shows the track as it now is (its length and its number
+// of points) without a refill, which would lose the Undo; after Undo, the whole track again. The
+// measure is what Refresh shows for the shortened track.
+TEST_F(PerFileWindowOnTheEngine, ATrackRowShowsItsTrackAsAPointDeletionAndItsUndoLeaveIt)
+{
+    const std::string path = dir.file("three-tracks.gpx");
+    testing_support::writeFile(path, threeTracksGpx());
+    frmTrackForm* window = openInFrontOfTheMainWindow(path);
+    ASSERT_TRUE(window);
+    frmMainForm* form = mapwright::MainWindow();
+    apptest::clickTab(window->TabStrip1, 1);
+    ASSERT_EQ(window->points.ListItems.Count(), 8);
+    // The first track's row: its length and its number of points.
+    const auto northRow = [&] {
+        return std::make_pair(window->tracks.ListItems(1).SubItems(1), window->tracks.ListItems(1).SubItems(2));
+    };
+    const auto deleteLastPoint = [&] {
+        window->window()->activateWindow();
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return QApplication::activeWindow() == window->window(); }));
+        apptest::menuShownFor([&] { rightClickRow(window->points, 8); }, "Delete Point(s)");
+    };
+    const auto whole = northRow();
+    ASSERT_EQ(whole.second, "8");
+
+    ASSERT_NO_FATAL_FAILURE(deleteLastPoint());
+    const auto shortened = northRow();
+    EXPECT_EQ(shortened.second, "7");
+    EXPECT_NE(shortened.first, whole.first) << "the length of the whole track";
+
+    ASSERT_NO_FATAL_FAILURE(undoInTheMainWindow(*form));
+    EXPECT_EQ(northRow(), whole);
+
+    ASSERT_NO_FATAL_FAILURE(deleteLastPoint());
+    EXPECT_EQ(northRow(), shortened);
+    testinput::click(window->cmdRefresh.widget());
+    EXPECT_EQ(northRow(), shortened) << "as the file's own rows give it";
 }
 
 // A deletion leaves the file uncompacted (for Undo) and its rows as they were numbered; a save then
