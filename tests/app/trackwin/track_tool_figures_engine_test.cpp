@@ -16,6 +16,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
 
+#include "app/files/layer_list.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
