@@ -319,6 +319,17 @@ protected:
         for (size_t i = 0; i < paths.size(); ++i)
             clickRow(main->activeTracks, rowOf(paths[i]), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
     }
+    // The program started with the file of two rides loaded, a unit expected on port 1 at 9600 baud.
+    std::string openRidesToUpload()
+    {
+        main = startEngine();
+        const std::string rides = dir.file("rides.gpx");
+        std::filesystem::copy_file(kRides, rides);
+        open(rides);
+        mapwright::GPSPort = 1;
+        mapwright::GPSBaud = mapwright::kBaud9600;
+        return rides;
+    }
     void clickMenu(mapwright::MenuId id) { main->menus()[id].action()->trigger(); }
 
     // Where the map shows point `point` of track `track` of a loaded file.
@@ -754,12 +765,8 @@ struct UploadPath {
 // less is sent it only after the user, told what goes, agreed.
 TEST_F(WrittenFieldsOnTheEngine, EveryUploadKeepsEveryFieldTheUnitHolds)
 {
-    main = startEngine();
-    const std::string rides = dir.file("rides.gpx");
-    std::filesystem::copy_file(kRides, rides);
-    ASSERT_NO_FATAL_FAILURE(open(rides));
-    mapwright::GPSPort = 1;
-    mapwright::GPSBaud = mapwright::kBaud9600;
+    const std::string rides = openRidesToUpload();
+    ASSERT_TRUE(loaded(rides));
 
     // The transfer window opened from the GPS menu, the upload chosen with the mouse (the loaded
     // file is the one offered) and started with OK.
@@ -857,12 +864,8 @@ TEST_F(WrittenFieldsOnTheEngine, EveryUploadKeepsEveryFieldTheUnitHolds)
 // the tracks, and the window does not say the transfer was complete.
 TEST_F(WrittenFieldsOnTheEngine, AnUploadTheUserDeclinesSendsTheUnitNoTrack)
 {
-    main = startEngine();
-    const std::string rides = dir.file("rides.gpx");
-    std::filesystem::copy_file(kRides, rides);
-    ASSERT_NO_FATAL_FAILURE(open(rides));
-    mapwright::GPSPort = 1;
-    mapwright::GPSBaud = mapwright::kBaud9600;
+    const std::string rides = openRidesToUpload();
+    ASSERT_TRUE(loaded(rides));
     auto declineTheUpload = [&] {
         boxes->clear();
         boxes->answer(forms::vbNo);

@@ -49,6 +49,9 @@ inline int filledColumn(const std::vector<std::string>& rows, const std::string&
     return filled;
 }
 
-inline int dataRows(const std::vector<std::string>& rows) { return rows.empty() ? 0 : static_cast<int>(rows.size()) - 1; }
+inline int dataRows(const std::vector<std::string>& rows)
+{
+    return rows.empty() ? 0 : static_cast<int>(rows.size()) - 1;
+}
 
 } // namespace apptest
