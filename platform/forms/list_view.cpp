@@ -790,12 +790,22 @@ void ListItems::Remove(int index)
     if (items[at] && !items[at]->key_.empty())
         list_.keys_.erase(items[at]->key_);
     // Qt would choose the row after the one the keys were on: the rows chosen are the user's.
+    // The other rows chosen are kept by their numbers: a run of rows ending at the row removed
+    // would be lost with its end.
     QItemSelectionModel* selection = list_.view()->selectionModel();
     const bool tookTheCurrentRow = selection->currentIndex().row() == static_cast<int>(at);
-    const QItemSelection kept = selection->selection();
+    std::vector<int> keptRows;
+    if (tookTheCurrentRow)
+        for (const QModelIndex& row : selection->selectedRows())
+            if (row.row() != static_cast<int>(at))
+                keptRows.push_back(row.row() > static_cast<int>(at) ? row.row() - 1 : row.row());
     list_.model_->removeOne(static_cast<int>(at));
     if (tookTheCurrentRow) {
         selection->clear();
+        QItemSelection kept;
+        const int lastColumn = std::max(0, list_.model_->columnCount() - 1);
+        for (const int row : keptRows)
+            kept.select(list_.model_->index(row, 0), list_.model_->index(row, lastColumn));
         selection->select(kept, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     items.erase(items.begin() + static_cast<ptrdiff_t>(at));

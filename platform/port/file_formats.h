@@ -129,4 +129,13 @@ constexpr unsigned CapabilitiesOfExtension(std::string_view extension)
     return 0;
 }
 
+// What a file of an extension's format keeps (HeldData); nothing for an extension no row has.
+constexpr unsigned HoldsOfExtension(std::string_view extension)
+{
+    for (const FileFormatRow& row : kFileFormats)
+        if (extension == row.extension)
+            return row.holds;
+    return 0;
+}
+
 } // namespace port

@@ -15,6 +15,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/devices/device_folder.h"
 #include "terrakit/devices/gps_state.h"
+#include "terrakit/devices/upload_losses.h"
 #include "terrakit/formats/garmin_device_xml.h"
 #include "terrakit/formats/gpx_writer.h"
 #include "terrakit/model/point_editing.h"
@@ -265,6 +266,10 @@ int WriteGarminDrive(const Layer& layer, bool asRoute)
             logPrintf("No Garmin volume found\n");
         return -1;
     }
+    // The unit reads a GPX file: what it cannot keep of the tracks (a route keeps no sensor
+    // values) is asked about first.
+    if (tracks && !userAcceptsUploadLosses(copy, asRoute ? port::kHoldsTracks : port::HoldsOfExtension(".gpx")))
+        return kGarminDriveUploadDeclined;
     if (tracks) {
         copy.waypoints.clear();
         for (Track& track : copy.tracks)

@@ -39,8 +39,10 @@ std::string volumePath(const std::string& root, const std::string& relative);
 // -1 otherwise, after a warning when a volume was seen.
 int FindGarminDrive(Layer& layer);
 // Writes a private copy of the layer's tracks (as a route with asRoute) or waypoints as a GPX
-// file into the input folder of a Garmin volume. The GPX writer's result, or -1 when no volume
-// has an input folder (with a warning when a volume was seen).
+// file into the input folder of a Garmin volume. The GPX writer's result, -1 when no volume has
+// an input folder (with a warning when a volume was seen), or kGarminDriveUploadDeclined when the
+// user, told what of the tracks the file cannot keep, answered No.
+inline constexpr int kGarminDriveUploadDeclined = -2;
 int WriteGarminDrive(const Layer& layer, bool asRoute);
 
 } // namespace terrakit

@@ -43,7 +43,10 @@ int uploadToVolume(int16_t port, const Layer& layer, bool asRoute)
 {
     CloseGpsPort();
     logVolumeInsteadOfPort(port);
-    if (WriteGarminDrive(layer, asRoute) != 0)
+    const int written = WriteGarminDrive(layer, asRoute);
+    if (written == kGarminDriveUploadDeclined)
+        return failUpload(kXferCancelled);
+    if (written != 0)
         return failUpload(kXferNoLink);
     setXferStatus(100);
     return 0;
@@ -406,6 +409,9 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
                    "the Simplify/Split function to reduce or split.  Upload anyway?"))
         return failUpload(kXferCancelled);
 
+    // A route's points are positions with names: the sensor values stay behind.
+    if (asRoute && !userAcceptsUploadLosses(layer, port::kHoldsTracks))
+        return failUpload(kXferCancelled);
     if (asRoute)
         return sendRoutes(layer, totalPoints);
     const int pointLayout = unitTrackPointLayout();

@@ -186,11 +186,12 @@ std::string checkBounds(const std::string& path, const std::vector<std::pair<dou
     return "no bounds";
 }
 
-ReadBack readGpx(const std::string& path)
+// What GPSBabel reads of a GPX file: the points of its tracks, or with routes those of its routes.
+ReadBack readGpx(const std::string& path, bool routes = false)
 {
     ReadBack back;
     std::vector<std::pair<double, double>> places;
-    const auto points = babelTable({"-t", "-i", "gpx", "-f", path, "-o", "unicsv,utc=0", "-F", "-"});
+    const auto points = babelTable({routes ? "-r" : "-t", "-i", "gpx", "-f", path, "-o", "unicsv,utc=0", "-F", "-"});
     std::map<std::string, int> filled = countFilled(points, &places);
     back.points = points.empty() ? 0 : static_cast<int>(points.size()) - 1;
     back.timed = filled["Time"];
@@ -770,11 +771,14 @@ TEST_F(WrittenFieldsOnTheEngine, EveryUploadKeepsEveryFieldTheUnitHolds)
 
     // The transfer window opened from the GPS menu, the upload chosen with the mouse (the loaded
     // file is the one offered) and started with OK.
-    auto uploadThroughTheWindow = [&](forms::OptionButton mapwright::GPSDialogForm::*option) {
+    using Option = forms::OptionButton mapwright::GPSDialogForm::*;
+    auto uploadThroughTheWindow = [&](Option option, Option how = nullptr) {
         mapwright::GPSxfer_Click();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(mapwright::GPSDialog->window()));
         mapwright::GPSDialogForm& window = *mapwright::GPSDialog;
         testinput::click((window.*option).widget());
+        if (how)
+            testinput::click((window.*how).widget());
         EXPECT_EQ(mapwright::GPSDialog->hiddenfilenames.Text(), rides);
         testinput::click(mapwright::GPSDialog->OKButton.widget());
         EXPECT_TRUE(forms_test::pumpUntil([] { return !mapwright::GPSTransferActive; }, kPatientMs));
@@ -794,14 +798,16 @@ TEST_F(WrittenFieldsOnTheEngine, EveryUploadKeepsEveryFieldTheUnitHolds)
     };
     const std::string media = dir.file("media");
     const std::string newFiles = mountGarminVolume(media);
-    auto mountedUnit = [&](forms::OptionButton mapwright::GPSDialogForm::*option, const std::string& written) {
-        return [&, option, written] {
+    auto mountedUnit = [&](Option option, const std::string& written, Option how = nullptr) {
+        return [&, option, written, how] {
             mapwright::GPSType = mapwright::kGarminSerial;
             serial::setSerialPortPaths({dir.file("no-receiver")});
             terrakit::setRemovableMountRoots({media});
-            uploadThroughTheWindow(option);
+            uploadThroughTheWindow(option, how);
             terrakit::setRemovableMountRoots({});
-            return readGpx(newFiles + written);
+            const ReadBack got = readGpx(newFiles + written, how == &mapwright::GPSDialogForm::routeOpt);
+            std::filesystem::remove(newFiles + written);
+            return got;
         };
     };
 
@@ -829,6 +835,10 @@ TEST_F(WrittenFieldsOnTheEngine, EveryUploadKeepsEveryFieldTheUnitHolds)
             {13, 13, 0, 13, 0, 0, 0, kRideNames, 1, {}}, sensorsGo},
         {"tracks to a mounted Garmin unit", mountedUnit(&mapwright::GPSDialogForm::UTrackOpt, "rides.gpx"),
             {13, 13, 13, 13, 13, 13, 13, kRideNames, 3, {}}},
+        // A route's points keep their places, times and elevations, not the sensor values.
+        {"tracks as a route to a mounted Garmin unit",
+            mountedUnit(&mapwright::GPSDialogForm::UTrackOpt, "rides.gpx", &mapwright::GPSDialogForm::routeOpt),
+            {13, 13, 13, 13, 0, 0, 0, std::nullopt, 0, {}}, sensorsGo},
         {"waypoints to a mounted Garmin unit", mountedUnit(&mapwright::GPSDialogForm::UWayPointOpt, "rides_wp.gpx"),
             {0, 0, 0, 0, 0, 0, 0, std::vector<std::string>{}, 0, kWaypointNames}},
     };

@@ -172,8 +172,14 @@ TEST_F(MainWindowInput, TheRowMenuUnloadsTheFileRightClickedAndHighlightsNoOther
         EXPECT_TRUE(form.activeTracks.SelectedIndexes().empty()) << "a file row nobody chose is highlighted";
         forms_test::pumpFor(2 * QApplication::doubleClickInterval());
         EXPECT_FALSE(nameEditorOpen(form));
-        // The rest unloaded with the button, for the next case to load its files into an empty list.
-        QTest::keyClick(form.activeTracks.view(), Qt::Key_A, Qt::ControlModifier);
+        // The rest chosen with a click on the first row (none is chosen now, so no name editor
+        // starts) and Shift and a click on the last, and unloaded with the button, for the next case
+        // to load its files into an empty list.
+        const int rest = form.activeTracks.ListItems.Count();
+        apptest::clickRow(form.activeTracks, 1);
+        if (rest > 1)
+            apptest::clickRow(form.activeTracks, rest, Qt::ShiftModifier);
+        ASSERT_EQ(form.activeTracks.SelectedIndexes().size(), static_cast<size_t>(rest));
         testinput::click(form.cmdRemoveTrack.widget());
         ASSERT_EQ(form.activeTracks.ListItems.Count(), 0);
     }

@@ -246,5 +246,25 @@ TEST_F(ListEntryRules, RemovingTheChosenRowChoosesNoOther)
     EXPECT_EQ(form.lstNames.ListIndex(), -1);
 }
 
+// A run of rows chosen with a click and Shift and a click keeps its other rows when the program
+// removes the row the keys are on (the last of the run), as an unload of every chosen file does
+// row by row from the end.
+TEST_F(ListEntryRules, RemovingTheLastRowOfAChosenRunKeepsTheRestChosen)
+{
+    ListsForm& form = *frmLists;
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window()));
+    fillListView(form.lvwMulti, {"a.gpx", "b.gpx", "c.gpx", "d.gpx"});
+    QAbstractItemView* view = viewOf(form.lvwMulti);
+    testinput::click(view->viewport(), rowCentre(view, 0));
+    testinput::click(view->viewport(), rowCentre(view, 2), Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(selectedRows(view), (std::vector<int>{0, 1, 2}));
+    for (const std::vector<int>& left : {std::vector<int>{0, 1}, std::vector<int>{0}, std::vector<int>{}}) {
+        form.lvwMulti.ListItems.Remove(static_cast<int>(left.size()) + 1);
+        EXPECT_EQ(selectedRows(view), left);
+    }
+    EXPECT_EQ(form.lvwMulti.ListItems.Count(), 1);
+}
+
 } // namespace
 } // namespace forms_test
