@@ -503,6 +503,7 @@ void frmMainForm::GPS_mouseMoved(double x, double y, int16_t zone)
         infoCoordText2 = forms::Format(y, "0######") + " N";
     }
     picInfo.Refresh();
+    RunViewHooks(handOffs_.pointerMoved);
 }
 
 void frmMainForm::coordinateFormChanged()

@@ -160,6 +160,8 @@ struct RoomHandOffs {
     // ---- The view changed (the main window runs them after its own handling) ----
     RoomList<Action> mapResized{entries, "mapResized"};
     RoomList<Action> zoomChanged{entries, "zoomChanged"};
+    // The pointer moved over the map; a drag moves the view with it.
+    RoomList<Action> pointerMoved{entries, "pointerMoved"};
     RoomList<Action> shadingRangeChanged{entries, "shadingRangeChanged"};
     RoomList<Action> viewModeChanged{entries, "viewModeChanged"};
     // The blend values changed from the map's keys (already in the settings variables), and the

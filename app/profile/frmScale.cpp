@@ -80,7 +80,7 @@ void frmScaleForm::Form_Resize()
         Line1.Points(Line1.X1(), Line1.Y1(), right, Line1.Y2());
         Line3.Points(right, Line3.Y1(), right, Line3.Y2());
     });
-    trap([&] { scalelabel.Caption(FormatDistance((ScaleWidth() - kScaleBarInset) * legendMetresPerPixel())); });
+    trap([&] { scalelabel.Caption(barText()); });
     trap([&] {
         if (Height() <= kStretchAbove)
             return;
@@ -94,6 +94,8 @@ void frmScaleForm::Form_Resize()
     });
     trap([&] { escale.Refresh(); });
 }
+
+std::string frmScaleForm::barText() { return FormatDistance((ScaleWidth() - kScaleBarInset) * legendMetresPerPixel()); }
 
 void frmScaleForm::writeEndLabels()
 {
@@ -109,7 +111,7 @@ void frmScaleForm::Form_Paint()
 {
     forms::ErrorTrap trap("frmScale", "Paint");
     trap([&] { writeEndLabels(); });
-    trap([&] { scalelabel.Caption(FormatDistance((ScaleWidth() - kScaleBarInset) * legendMetresPerPixel())); });
+    trap([&] { scalelabel.Caption(barText()); });
     // The colour bar repaints with the window: its own paint draws it.
 }
 
@@ -139,6 +141,16 @@ void RepaintShadingScale()
     if (!forms::IsFormLoaded(frmScale))
         return;
     frmScale->Refresh();
+}
+
+void FollowMapInShadingScale()
+{
+    if (!forms::IsFormLoaded(frmScale) || !frmScale->Visible())
+        return;
+    forms::IgnoreErrors([] {
+        if (frmScale->scalelabel.Caption() != frmScale->barText())
+            frmScale->Refresh();
+    });
 }
 
 } // namespace mapwright

@@ -2,6 +2,8 @@
 // The shading-scale legend: the colour bar the map's tracks are shaded with, labelled with the
 // values at its ends, and a map scale bar with the ground distance it covers. It keeps nothing
 // of its own; every paint reads the current range and map scale.
+#include <string>
+
 #include "platform/forms/forms.h"
 
 namespace mapwright {
@@ -19,6 +21,8 @@ public:
     forms::Label scalelabel{this, "scalelabel"};
 
     void escale_Paint();
+    // The map scale bar's label: the ground its width covers at the map's scale and latitude.
+    std::string barText();
 
 protected:
     void Form_Load() override;
@@ -35,5 +39,8 @@ inline forms::DefaultInstance<frmScaleForm> frmScale;
 void mnuScale_Click();
 // Repaints the legend when it is loaded (a new shading range or map scale).
 void RepaintShadingScale();
+// The map moved: the legend's bar is written again when the ground it spans changed (it depends
+// on the latitude the map shows).
+void FollowMapInShadingScale();
 
 } // namespace mapwright

@@ -261,6 +261,7 @@ const RoomConnection kProfileRoom{[](frmMainForm& main) {
     main.menus().wire(MenuId::mnuScale, [] { mnuScale_Click(); });
     // The shading-scale window shows the range and the map scale.
     main.handOffs().zoomChanged.add("profile", [] { RepaintShadingScale(); });
+    main.handOffs().pointerMoved.add("profile", [] { FollowMapInShadingScale(); });
     main.handOffs().shadingRangeChanged.add("profile", [] { RepaintShadingScale(); });
     main.handOffs().profileStreamEnded.set(CompleteProfilePoints);
     main.handOffs().profileChartPicture.set([](int widthPixels) {

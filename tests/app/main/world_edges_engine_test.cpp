@@ -292,6 +292,32 @@ TEST_F(WorldEdges, TheScaleBarsAndTheCoordinateReadTheGroundAtEveryEdgeAndZoom)
     }
 }
 
+// The legend's bar spans the ground at the latitude the map shows: a drag that takes the map a
+// few degrees north, with no zoom, writes it anew, and it still matches the map's bar.
+TEST_F(WorldEdges, TheShadingScaleBarFollowsTheMapDraggedNorth)
+{
+    freshSettings();
+    const std::string path = dir.file("ride.gpx");
+    testing_support::writeFile(path, rideEast(46.5, 7.0, 0.04));
+    frmMainForm* form = open(path);
+    form->menus()[MenuId::mnuScale].Click();
+    ASSERT_TRUE(forms::IsFormLoaded(mapwright::frmScale));
+    ASSERT_NO_FATAL_FAILURE(checkReadouts(*form)) << "as fitted";
+    constexpr int kNotchesOut = 10;
+    for (int notch = 1; notch <= kNotchesOut; ++notch) {
+        testinput::wheel(map_, -1);
+        forms_test::pumpFor(10);
+    }
+    ASSERT_NO_FATAL_FAILURE(checkReadouts(*form)) << "zoomed out";
+    const std::string before = mapwright::frmScale->scalelabel.Caption();
+    testinput::dragBy(map_, {map_->width() / 2, map_->height() / 4}, {0, map_->height() / 2});
+    forms_test::pumpFor(10);
+    EXPECT_NE(mapwright::frmScale->scalelabel.Caption(), before)
+        << "the map went north, the ground a pixel spans shrank";
+    ASSERT_NO_FATAL_FAILURE(checkReadouts(*form)) << "dragged north";
+    forms::Unload(*form);
+}
+
 // The columns where the map's middle half of rows (where the ride runs, above the notice that the
 // menu shows the tracks) differs between the map with its tracks and the map without them.
 std::vector<bool> columnsDrawn(const QImage& with, const QImage& without)
