@@ -4,7 +4,9 @@
 // is 11 points 10 s apart climbing 50 m and coming down again; its middle step crosses the edge.
 // Every window is opened as a user opens it, and its figures are read from its widgets (the
 // cursor's and the rider's place from the engine's markers) and held against the WGS-84 geodesic
-// between the ride's own points.
+// between the ride's own points. The run window scores the ride, slowed to more than its two-minute
+// window, against a twin of the same steps along a meridian inside one zone; the power window
+// takes a power meter's export that rides along at the ride's ground speed.
 #include <QAbstractItemView>
 #include <QTest>
 #include <algorithm>
@@ -28,9 +30,11 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/user_input.h"
 
+#include "app/analysis/frmAthlete.h"
 #include "app/analysis/frmClimb.h"
 #include "app/analysis/frmLap.h"
 #include "app/analysis/frmMultiPlay.h"
+#include "app/analysis/frmPower.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/profile/frmProfile.h"
@@ -48,6 +52,8 @@ using mapwright::MenuId;
 constexpr double kFeet = 0.3048, kMile = 1609.344;
 constexpr int kPoints = 11;
 constexpr int kSecondsApart = 10;
+// The run window scores two-minute windows: its ride goes at a third of the speed.
+constexpr int kRunSecondsApart = 30;
 // The step the edge lies in: from point 4 to point 5.
 constexpr int kCrossingStep = 4;
 // The ride climbs 10 m a step to its middle and comes down again; smoothed, the program's own
@@ -65,14 +71,14 @@ struct Fix {
     double lat, lon;
 };
 
-std::string gpxOf(const std::vector<Fix>& fixes)
+std::string gpxOf(const std::vector<Fix>& fixes, int secondsApart = kSecondsApart)
 {
     std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
                        "<trk><name>edge</name><trkseg>\n";
     for (int i = 0; i < kPoints; ++i) {
         const int rise = std::min(i, kPoints - 1 - i);
-        const int seconds = i * kSecondsApart;
+        const int seconds = i * secondsApart;
         char line[300];
         std::snprintf(line, sizeof line,
             "<trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%d</ele><time>2024-05-02T08:%02d:%02dZ</time></trkpt>\n",
@@ -115,6 +121,38 @@ double lengthOf(const std::vector<Fix>& fixes)
     return sum;
 }
 
+// A ride of the same steps as `fixes` northward along the meridian of 7 degrees east from 46.5
+// degrees north, inside one zone: each step's latitude found by a few secant steps on the geodesic.
+std::vector<Fix> twinInsideOneZone(const std::vector<Fix>& fixes)
+{
+    constexpr double kTwinLon = 7.0, kMetresPerDegreeOfLatitude = 111'200;
+    std::vector<Fix> twin = {{46.5, kTwinLon}};
+    for (size_t i = 1; i < fixes.size(); ++i) {
+        const Fix& from = twin.back();
+        const double wanted = stepMetres(fixes[i - 1], fixes[i]);
+        Fix to{from.lat + wanted / kMetresPerDegreeOfLatitude, kTwinLon};
+        for (int pass = 0; pass < 4; ++pass)
+            to.lat += (wanted - stepMetres(from, to)) / kMetresPerDegreeOfLatitude;
+        twin.push_back(to);
+    }
+    return twin;
+}
+
+// A power meter's export riding along from the ride's start to a step past its end, one row a
+// second at the ride's ground speed: "Minutes,Torq (N-m),Km/h,Watts,Km,Cadence,Hrate,ID".
+std::string powerFileOf(const std::vector<Fix>& fixes)
+{
+    const int seconds = kPoints * kSecondsApart;
+    const double kmh = lengthOf(fixes) / ((kPoints - 1) * kSecondsApart) * 3.6;
+    std::string body = "Minutes,Torq (N-m),Km/h,Watts,Km,Cadence,Hrate,ID\n";
+    for (int t = 0; t <= seconds; ++t) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%.6f,0,%.4f,200,%.4f,85,140,0\n", t / 60.0, kmh, kmh * t / 3600);
+        body += line;
+    }
+    return body;
+}
+
 struct Edge {
     const char* name;
     std::vector<Fix> fixes;
@@ -142,6 +180,16 @@ double metresOf(const std::string& text)
     return number * (unit.find("mi") != std::string::npos ? kMile : kFeet);
 }
 double mphOf(const std::string& text) { return std::stod(text); }
+
+// The number after "name" and its "=" in a report of lines "name = number unit".
+double reportFigure(const std::string& report, const std::string& name)
+{
+    const size_t at = report.find(name);
+    if (at == std::string::npos)
+        return NAN;
+    const size_t equals = report.find('=', at);
+    return equals == std::string::npos ? NAN : std::stod(report.substr(equals + 1));
+}
 
 // Metres of a place away from the line of a step, as the geodesic detour through it.
 double offTheStep(const terrakit::TrackPoint& place, const Fix& a, const Fix& b)
@@ -186,8 +234,14 @@ protected:
 
     void openRide(const Edge& edge, std::string& path)
     {
-        path = dir.file(std::string(edge.name) + ".gpx");
-        testing_support::writeFile(path, gpxOf(edge.fixes));
+        openFile(std::string(edge.name) + ".gpx", gpxOf(edge.fixes), path);
+    }
+
+    // A ride written under `name`, dropped on the window and its row chosen, as the last row.
+    void openFile(const std::string& name, const std::string& contents, std::string& path)
+    {
+        path = dir.file(name);
+        testing_support::writeFile(path, contents);
         form_->dropFiles({path});
         ASSERT_TRUE(forms_test::pumpUntil([&] { return !cell(form_, path, mapwright::colAvgSpeed).empty(); }))
             << "the list never showed the ride's figures";
@@ -321,6 +375,83 @@ protected:
         testinput::click(playback.StopCmd.widget());
         forms::Unload(playback);
     }
+
+    // The chosen ride closed as the user closes it, from its row's menu: the next window opened
+    // reopens only what was open when the last one closed.
+    void closeChosenRide()
+    {
+        const int before = form_->activeTracks.ListItems.Count();
+        form_->menus()[MenuId::mnuRemoveSingle].Click();
+        EXPECT_EQ(form_->activeTracks.ListItems.Count(), before - 1) << "the ride was closed";
+    }
+
+    // The run window's report on a ride alone in a main window of its own, scored as the user asks.
+    std::string runReportAlone(const std::string& name, const std::string& contents)
+    {
+        form_ = startShown();
+        std::string path;
+        openFile(name, contents, path);
+        const std::string report = runReport();
+        closeChosenRide();
+        forms::Unload(*form_);
+        return report;
+    }
+
+    // The report of the run window opened on the chosen ride, its score asked for with the button.
+    std::string runReport()
+    {
+        form_->menus()[MenuId::mnuAthlete].Click();
+        EXPECT_TRUE(forms::IsFormLoaded(mapwright::frmAthlete));
+        if (!forms::IsFormLoaded(mapwright::frmAthlete))
+            return "";
+        mapwright::frmAthleteForm& run = *mapwright::frmAthlete;
+        testinput::click(run.cmdCompute.widget());
+        EXPECT_TRUE(forms_test::pumpUntil([&] { return !run.results.Text().empty(); }))
+            << "the run window never showed its score";
+        const std::string report = run.results.Text();
+        forms::Unload(run);
+        return report;
+    }
+
+    // The ride slowed to a run and its twin inside one zone score alike: each window's power
+    // comes from the ground speed of its steps.
+    void checkRun(const Edge& edge)
+    {
+        const std::string atTheEdge =
+            runReportAlone(std::string(edge.name) + " run.gpx", gpxOf(edge.fixes, kRunSecondsApart));
+        const std::string inOneZone = runReportAlone(
+            std::string(edge.name) + " twin.gpx", gpxOf(twinInsideOneZone(edge.fixes), kRunSecondsApart));
+        for (const char* figure : {"Lactate Adj. Power", "Average Power", "KCal Expended"}) {
+            const double there = reportFigure(atTheEdge, figure), here = reportFigure(inOneZone, figure);
+            EXPECT_GT(here, 0) << figure << " of the twin: " << inOneZone;
+            EXPECT_NEAR(there, here, here * 3 * kGridScale) << figure << ": " << atTheEdge << "\nthe twin's:\n"
+                                                            << inOneZone;
+        }
+    }
+
+    // A power meter's export at the ride's ground speed attached with no offset: the window's
+    // mean error between the two speeds is the grid's scale error at most.
+    void checkPower(const Edge& edge)
+    {
+        const std::string csv = dir.file(std::string(edge.name) + " power.csv");
+        testing_support::writeFile(csv, powerFileOf(edge.fixes));
+        form_->menus()[MenuId::mnuPower].Click();
+        ASSERT_TRUE(forms::IsFormLoaded(mapwright::frmPower));
+        mapwright::frmPowerForm& power = *mapwright::frmPower;
+        dialogs->files.push_back(forms::FileAnswer{{csv}});
+        testinput::click(power.cmdBrowse.widget());
+        ASSERT_EQ(power.pfilename.Text(), csv);
+        apptest::typeOver(power.offsettext, "0");
+        testinput::click(power.cmdAttach.widget());
+        EXPECT_TRUE(prompts().empty()) << prompts().front();
+        const double kmh = lengthOf(edge.fixes) / ((kPoints - 1) * kSecondsApart) * 3.6;
+        const double error = std::stod(power.Label14.Caption());
+        EXPECT_GE(error, 0) << power.Label14.Caption();
+        EXPECT_LT(error, kmh * kGridScale + 0.01) << "the mean speed error (km/h) against " << kmh << " km/h";
+        EXPECT_NE(power.timelabel.Caption().find("GPS elapsed time = 1:40"), std::string::npos)
+            << power.timelabel.Caption();
+        forms::Unload(power);
+    }
 };
 
 TEST_F(WindowsAtTheEdges, EveryWindowReadsTheGroundOfARideAtEachEdgeOfTheWorld)
@@ -331,6 +462,8 @@ TEST_F(WindowsAtTheEdges, EveryWindowReadsTheGroundOfARideAtEachEdgeOfTheWorld)
         {"climbing analysis", [&](const Edge&, const std::string&) { checkClimbing(); }},
         {"lap analysis", [&](const Edge& e, const std::string&) { checkLaps(e); }},
         {"multi-track playback", [&](const Edge& e, const std::string& p) { checkMultiPlayback(e, p); }},
+        // Last: the power window marks the ride as having power.
+        {"power analysis", [&](const Edge& e, const std::string&) { checkPower(e); }},
     };
     for (const Edge& edge : edges()) {
         SCOPED_TRACE(edge.name);
@@ -342,9 +475,14 @@ TEST_F(WindowsAtTheEdges, EveryWindowReadsTheGroundOfARideAtEachEdgeOfTheWorld)
             SCOPED_TRACE(window);
             check(edge, path);
         }
-        // The engine keeps its files beyond the window: the ride closed, as the user closes it.
-        mapwright::RemoveTrack(path);
+        // Its power attached, the ride asks to be saved on closing: not kept.
+        boxes->answer(forms::vbNo);
+        closeChosenRide();
         forms::Unload(*form_);
+        EXPECT_EQ(prompts(), std::vector<std::string>{"Save changes to " + path + "?"});
+        boxes->clear();
+        SCOPED_TRACE("run analysis, each ride in a window of its own");
+        checkRun(edge);
     }
 }
 
