@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -127,6 +128,20 @@ double windowPower(int64_t t, const std::vector<TrackPoint>& points)
     return windowPower(t, points, RunElevations(points));
 }
 
+namespace {
+
+// A window's power as a point holds it: a fix that jumped gives powers past what the field holds,
+// which are kept at its end rather than wrapped.
+int16_t storedPower(double watts)
+{
+    constexpr double kLowest = std::numeric_limits<int16_t>::min(), kHighest = std::numeric_limits<int16_t>::max();
+    if (std::isnan(watts))
+        return 0;
+    return static_cast<int16_t>(std::clamp(watts, kLowest, kHighest));
+}
+
+} // namespace
+
 bool trackGOVSS(PointList& list, TrackLoad& load)
 {
     if (list.points.empty() || !list.hasTime)
@@ -140,7 +155,7 @@ bool trackGOVSS(PointList& list, TrackLoad& load)
     size_t current = 0;
     for (int64_t t = t0 + 1; t < t1 - kGovssWindow; ++t) {
         double p = windowPower(t, list.points, elevations);
-        list.points[current].power = static_cast<int16_t>(p);
+        list.points[current].power = storedPower(p);
         if (list.points[current].time < t && current + 1 < list.points.size())
             ++current;
         sum += p;

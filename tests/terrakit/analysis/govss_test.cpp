@@ -4,6 +4,7 @@
 #include "terrakit/analysis/govss.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,25 @@ TEST_F(Govss, TracksThatCannotBeScored)
         for (const TrackPoint& p : row.track.list.points)
             EXPECT_EQ(p.power, 77);
     }
+}
+
+// A fix that jumped thousands of kilometres gives a window a power past what a point holds: the
+// point keeps the largest power it can hold, not a wrapped number.
+TEST_F(Govss, AFixThatJumpedLeavesThePointsTheLargestPowerTheyHold)
+{
+    athlete.thresholdPower = 300;
+    athlete.thresholdTime = 3600;
+    Track run = eastwardTrack({0, 0, 0, 0, 0, 0}, 100, 60);
+    constexpr double kJumpMetres = 5e6;
+    run.list.points[3].easting += kJumpMetres;
+    TrackLoad load;
+    ASSERT_TRUE(trackGOVSS(run.list, load));
+    int held = 0;
+    for (const TrackPoint& p : run.list.points) {
+        EXPECT_GE(p.power, 0);
+        held += p.power == std::numeric_limits<int16_t>::max();
+    }
+    EXPECT_GT(held, 0) << "the windows over the jump";
 }
 
 TEST_F(Govss, LayerReportMeansScoresAndAddsEnergy)
