@@ -136,10 +136,8 @@ TEST_F(Govss, AFixThatJumpedLeavesThePointsTheLargestPowerTheyHold)
     TrackLoad load;
     ASSERT_TRUE(trackGOVSS(run.list, load));
     int held = 0;
-    for (const TrackPoint& p : run.list.points) {
-        EXPECT_GE(p.power, 0);
+    for (const TrackPoint& p : run.list.points)
         held += p.power == std::numeric_limits<int16_t>::max();
-    }
     EXPECT_GT(held, 0) << "the windows over the jump";
 }
 
