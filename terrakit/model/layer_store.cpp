@@ -242,6 +242,18 @@ int findLayerById(int32_t id)
     return -1;
 }
 
+Layer* layerWithId(int32_t id)
+{
+    const int index = findLayerById(id);
+    return index < 0 ? nullptr : &layers[static_cast<size_t>(index)];
+}
+
+Layer* layerWithPath(const std::string& path)
+{
+    const int index = findLayerByPath(path.c_str());
+    return index < 0 ? nullptr : &layers[static_cast<size_t>(index)];
+}
+
 int findGisLayer(const char* path)
 {
     if (!path)

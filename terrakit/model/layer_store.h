@@ -21,6 +21,9 @@ extern std::vector<Layer> spotLayers;
 
 int findLayerByPath(const char* path);
 int findLayerById(int32_t id);
+// The loaded layer with that id or path; nullptr when none is loaded.
+Layer* layerWithId(int32_t id);
+Layer* layerWithPath(const std::string& path);
 int findGisLayer(const char* path);
 
 int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet);

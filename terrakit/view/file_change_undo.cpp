@@ -30,18 +30,6 @@ std::vector<size_t> fingerprintsOf(const Layer& layer)
     return prints;
 }
 
-Layer* layerOfPath(const std::string& path)
-{
-    const int index = findLayerByPath(path.c_str());
-    return index < 0 ? nullptr : &layers[static_cast<size_t>(index)];
-}
-
-Layer* layerOfId(int32_t id)
-{
-    const int index = findLayerById(id);
-    return index < 0 ? nullptr : &layers[static_cast<size_t>(index)];
-}
-
 // The file as it stands, before a change: its tracks' point lists (shared, not copied: a change
 // gives the file arrays of its own) and its time and date.
 FileChangeRecord recordOf(const Layer& layer)
@@ -91,7 +79,7 @@ void changeFileUndoably(const std::string& path, const std::function<void()>& ch
     std::optional<FileChangeRecord> record;
     {
         EngineGuard lock(sceneLock);
-        if (const Layer* layer = layerOfPath(path))
+        if (const Layer* layer = layerWithPath(path))
             record = recordOf(*layer);
     }
     change();
@@ -99,7 +87,7 @@ void changeFileUndoably(const std::string& path, const std::function<void()>& ch
         return;
     purgeDeleted();
     EngineGuard lock(sceneLock);
-    const Layer* layer = layerOfId(record->layerId);
+    const Layer* layer = layerWithId(record->layerId);
     if (!layer || !changedSince(*layer, *record))
         return;
     record->leftBehind = fingerprintsOf(*layer);
@@ -112,7 +100,7 @@ bool undoFileChange()
     FileChangeRecord record = std::move(edits.fileChange);
     edits.fileChange = FileChangeRecord{};
     EngineGuard lock(sceneLock);
-    Layer* layer = layerOfId(record.layerId);
+    Layer* layer = layerWithId(record.layerId);
     if (!layer || layer->tracks.size() != record.before.size() || fingerprintsOf(*layer) != record.leftBehind)
         return false;
     for (size_t t = 0; t < layer->tracks.size(); ++t)

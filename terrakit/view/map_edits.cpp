@@ -30,14 +30,6 @@ namespace {
 
 constexpr int16_t kMergeMenu = 0;
 
-Layer* layerWithId(int32_t id)
-{
-    for (Layer& layer : layers)
-        if (layer.id == id)
-            return &layer;
-    return nullptr;
-}
-
 Track* pieceTrack(const PickedPiece& piece)
 {
     Layer* layer = layerWithId(piece.layerId);
